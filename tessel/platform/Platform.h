@@ -1,0 +1,106 @@
+#pragma once
+// Tessel's seams to the world outside the program: time, the event loop, message boxes,
+// file dialogs and the program's end. Windows and modules call the free functions below;
+// production and tests install different implementations (see Services).
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tessel::platform {
+
+// One clock for waits and one-shot timers. Tests use a virtual clock that the simulated
+// board shares, so a wait costs nothing but still moves time.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t NowMs() const = 0;
+    virtual void Sleep(int ms) = 0;
+    // Runs fn once, from the event loop, no earlier than ms from now. The returned id
+    // cancels it.
+    virtual int SingleShot(int ms, std::function<void()> fn) = 0;
+    virtual void Cancel(int timerId) = 0;
+};
+
+// Yields to the message loop once (DoEvents).
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    virtual void DoEvents() = 0;
+};
+
+// Message box flags and answers as the windows use them.
+enum MsgBoxFlags : int {
+    kOkOnly = 0,
+    kOkCancel = 1,
+    kYesNoCancel = 3,
+    kYesNo = 4,
+    kCritical = 16,
+    kQuestion = 32,
+    kExclamation = 48,
+    kInformation = 64,
+};
+enum MsgBoxAnswer : int { kOk = 1, kCancel = 2, kYes = 6, kNo = 7 };
+
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    // Shows a modal box; title is never empty (callers pass the program's title by default).
+    virtual int Show(const std::string& text, int flags, const std::string& title) = 0;
+};
+
+struct FileDialogRequest {
+    bool save = false;
+    std::string title;
+    std::string filter;  // "text|pattern|text|pattern"
+    int filterIndex = 1;
+    int flags = 0;
+    std::string fileName;  // initial name, may be empty
+};
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // The chosen full path, or nothing when the user cancelled.
+    virtual std::optional<std::string> Show(const FileDialogRequest& request) = 0;
+};
+
+// Files the program holds open across events register here so that the program's end
+// closes them.
+class ProgramEnd {
+public:
+    virtual ~ProgramEnd() = default;
+    // Never returns: closes the registered files and ends the program with the status.
+    [[noreturn]] virtual void End(int status) = 0;
+};
+
+struct Services {
+    Clock* clock = nullptr;
+    EventPump* pump = nullptr;
+    MessageBoxes* boxes = nullptr;
+    FileDialogs* files = nullptr;
+    ProgramEnd* end = nullptr;
+};
+
+void Install(const Services& services);
+const Services& Current();
+
+// The program's title, the default title of a message box.
+inline constexpr const char* kProgramTitle = "Tessel";
+
+// Convenience calls on the installed services.
+std::int64_t NowMs();
+void Sleep(int ms);
+int SingleShot(int ms, std::function<void()> fn);
+void CancelTimer(int timerId);
+void DoEvents();
+int MsgBox(const std::string& text, int flags = kOkOnly, const std::string& title = kProgramTitle);
+std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);
+[[noreturn]] void EndProgram(int status);
+
+// A file closed by the program's end; the handle unregisters on destruction.
+int RegisterOpenFile(std::function<void()> close);
+void UnregisterOpenFile(int id);
+
+}  // namespace tessel::platform
