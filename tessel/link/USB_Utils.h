@@ -1,0 +1,56 @@
+#pragma once
+// Register access to the evaluation board: every exchange after the bring-up is one vendor
+// request 0xDD carrying a 64-byte packet in UsbBuffer. A failed transfer never returns to the
+// caller: it shows "USB communication failed" and ends the program.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace tessel {
+
+enum RegisterSpace : int { BoardSpace = 0, ChipSpace = 1 };
+
+inline constexpr std::uint8_t REQUEST_REGISTER_ACCESS = 0xDD;
+inline constexpr std::uint8_t REQUEST_EEPROM_READ = 0xE2;
+inline constexpr std::uint8_t REQUEST_EEPROM_WRITE = 0xE5;
+
+// Direction of a vendor request's data stage.
+inline constexpr std::uint8_t kHostToDevice = 0;
+inline constexpr std::uint8_t kDeviceToHost = 1;
+
+// The most registers one read carries (56 data bytes of the 64-byte packet).
+inline constexpr int kMaxReadCount = 28;
+
+// The data stage of every vendor request of the program; never cleared between requests.
+extern std::array<std::uint8_t, 64> UsbBuffer;
+// The connected board, set once by the bring-up.
+extern std::int32_t BoardHandle;
+
+// One vendor request on BoardHandle with UsbBuffer as its 64-byte data stage.
+void VendorRequest(std::uint8_t request, std::int32_t value, std::uint16_t index,
+                   std::uint8_t direction);
+
+void WriteRegister(int address, std::int32_t value, RegisterSpace space);
+
+// Reads count (1 to 28) registers from address on into values[0..count-1] and hands back the
+// reply's status byte. True when the values were stored; a reply that echoes another address,
+// or whose data would lie outside the packet, stores nothing.
+bool ReadRegisters(int address, int count, RegisterSpace space, int requestIndex,
+                   std::int16_t& replyStatus, std::span<std::int32_t> values);
+
+std::int32_t BitsToWord(const std::array<std::int16_t, 16>& bits);
+void WordToBits(std::int32_t value, std::array<std::int16_t, 16>& bits);
+
+// Writes the mode word to MODE_SELECT until the firmware reads it back; returns the
+// ReplyStatus of the last read.
+std::int16_t ModeHandshake(int modeWord);
+// One read of board registers whose words are discarded; returns its ReplyStatus.
+std::int16_t StatusPoll(int firstRegister, int count);
+// Reads one captured record from RESULT_WINDOW in the given pieces (record order); returns
+// the ReplyStatus of the last piece.
+std::int16_t RecordRead(std::span<const int> pieces, std::span<std::int32_t> record);
+// A read of PART_ID whose result is discarded: tells the firmware that the stream stopped.
+void StreamBreak();
+
+}  // namespace tessel
