@@ -66,12 +66,12 @@ public:
     virtual std::optional<std::string> Show(const FileDialogRequest& request) = 0;
 };
 
-// Files the program holds open across events register here so that the program's end
-// closes them.
+// How the program stops. EndProgram closes the registered files first, so an implementation
+// only decides what ending means (exit in production, an exception in tests).
 class ProgramEnd {
 public:
     virtual ~ProgramEnd() = default;
-    // Never returns: closes the registered files and ends the program with the status.
+    // Never returns.
     [[noreturn]] virtual void End(int status) = 0;
 };
 
@@ -97,10 +97,19 @@ void CancelTimer(int timerId);
 void DoEvents();
 int MsgBox(const std::string& text, int flags = kOkOnly, const std::string& title = kProgramTitle);
 std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);
+// Closes every registered file, then ends the program with the status.
 [[noreturn]] void EndProgram(int status);
 
-// A file closed by the program's end; the handle unregisters on destruction.
+// Files the program holds open across events register their closer here so that the
+// program's end closes them; the id unregisters it when the file is closed normally.
 int RegisterOpenFile(std::function<void()> close);
 void UnregisterOpenFile(int id);
+// Runs and forgets every registered closer, most recent first.
+void CloseOpenFiles();
+
+// The folder of the running executable, without a trailing '/'. Tests may point it elsewhere;
+// an empty path restores the real one.
+std::string ProgramFolder();
+void SetProgramFolder(const std::string& path);
 
 }  // namespace tessel::platform

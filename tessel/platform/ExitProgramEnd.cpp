@@ -1,0 +1,24 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "ProductionServices.h"
+
+namespace tessel::platform {
+
+void ExitProgramEnd::End(int status) {
+    // The program's files are closed by now; leave without unwinding windows whose loops may
+    // still be on the stack.
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void InstallProductionServices() {
+    static QtClock clock;
+    static QtEventPump pump;
+    static QtMessageBoxes boxes;
+    static QtFileDialogs files;
+    static ExitProgramEnd end;
+    Install({&clock, &pump, &boxes, &files, &end});
+}
+
+}  // namespace tessel::platform

@@ -1,0 +1,51 @@
+#pragma once
+// The seams as the running program has them: real time and Qt's event loop and dialogs.
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <map>
+
+#include "Platform.h"
+
+namespace tessel::platform {
+
+class QtClock : public Clock {
+public:
+    QtClock();
+    std::int64_t NowMs() const override;
+    void Sleep(int ms) override;
+    int SingleShot(int ms, std::function<void()> fn) override;
+    void Cancel(int timerId) override;
+
+private:
+    QElapsedTimer started_;
+    int nextId_ = 1;
+    // Timers belong to the application object, so none outlives the event loop.
+    std::map<int, QPointer<QTimer>> timers_;
+};
+
+class QtEventPump : public EventPump {
+public:
+    void DoEvents() override;
+};
+
+class QtMessageBoxes : public MessageBoxes {
+public:
+    int Show(const std::string& text, int flags, const std::string& title) override;
+};
+
+class QtFileDialogs : public FileDialogs {
+public:
+    std::optional<std::string> Show(const FileDialogRequest& request) override;
+};
+
+class ExitProgramEnd : public ProgramEnd {
+public:
+    [[noreturn]] void End(int status) override;
+};
+
+// Installs the production seams, which live for the rest of the run. Needs a QApplication.
+void InstallProductionServices();
+
+}  // namespace tessel::platform
