@@ -1,0 +1,139 @@
+#include "RegisterFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "NumberText.h"
+
+namespace tessel {
+namespace {
+
+constexpr int kFirstStageRegister = 0x080;
+constexpr int kStageRegisterCount = 96;
+
+struct StageComment {
+    const char* prefix;
+    const char* separator;
+};
+
+// Position k of a register within its stage's block of eight.
+constexpr std::array<StageComment, 8> kStageComments{{
+    {" - Connection Mem 0 0x(", ") = "},
+    {" - Connection Mem 1 0x(", ") = "},
+    {" - OffSet Control 0x(", ") = "},
+    {" - Sens Control   0x(", ")  = "},
+    {" - Neg Offset Val 0x(", ")  = "},
+    {" - Pos Offset Val 0x(", ")  = "},
+    {" - Pos Maxim  Val 0x(", ")  = "},
+    {" - Neg Maxim  Val 0x(", ")  = "},
+}};
+
+constexpr std::array<const char*, 8> kControlComments{
+    " - Power Control (0x00) = ",      " - Ambient Control 0 (0x01) = ",
+    " - Ambient Control 1 (0x02) = ",  " - Ambient Control 2 (0x03) = ",
+    " - Ambient Control 3 (0x04) = ",  " - Interrupt Enable 0 (0x05) = ",
+    " - Interrupt Enable 1 (0x06) = ", " - Interrupt Enable 2 (0x07) = ",
+};
+
+std::string Comment(int address, std::uint16_t value) {
+    if (address < kFirstStageRegister) return kControlComments.at(address) + HexForm(value);
+    const StageComment& comment = kStageComments[(address - kFirstStageRegister) % 8];
+    return comment.prefix + HexForm(address) + comment.separator + HexForm(value);
+}
+
+bool WriteAll(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t written = ::write(fd, content.data(), content.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return false;
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Opens a new file beside the target; its name is handed back in tempPath.
+int CreateTemporaryBeside(const std::string& path, std::string& tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int RegisterFileAddress(int line) {
+    return line < kStageRegisterCount ? kFirstStageRegister + line : line - kStageRegisterCount;
+}
+
+std::string RegisterFileLine(int address, std::uint16_t value) {
+    return SignedForm(value) + " " + Comment(address, value);
+}
+
+std::string RegisterFileText(std::span<const std::uint16_t, kRegisterFileLineCount> values) {
+    std::string text;
+    for (int line = 0; line < kRegisterFileLineCount; ++line) {
+        text += RegisterFileLine(RegisterFileAddress(line), values[line]) + "\r\n";
+    }
+    return text;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        start = end + (crLf ? 2 : 1);
+    }
+    return lines;
+}
+
+std::optional<std::int32_t> RegisterLineValue(std::string_view line) {
+    return LeadingInteger(line.substr(0, kRegisterLineValueWidth));
+}
+
+std::vector<std::int32_t> RegisterFileValues(std::string_view text) {
+    std::vector<std::int32_t> values;
+    for (const std::string& line : SplitLines(text)) {
+        if (values.size() == kRegisterFileLineCount) break;
+        const std::optional<std::int32_t> value = RegisterLineValue(line);
+        if (!value) break;
+        values.push_back(*value);
+    }
+    return values;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad()) return std::nullopt;
+    return content.str();
+}
+
+bool ReplaceFile(const std::string& path, std::string_view content) {
+    std::string tempPath;
+    const int fd = CreateTemporaryBeside(path, tempPath);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (written && closed && std::rename(tempPath.c_str(), path.c_str()) == 0) return true;
+    std::remove(tempPath.c_str());
+    return false;
+}
+
+}  // namespace tessel

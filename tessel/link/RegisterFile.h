@@ -1,0 +1,49 @@
+#pragma once
+// The register file: 104 ASCII lines ended by CR LF. Lines 1 to 96 hold the stage setup
+// registers 0x080 to 0x0DF, lines 97 to 104 the control registers 0x000 to 0x007. Each line is
+// the value in decimal between two blanks, then a comment for people; the loader reads only
+// the first seven characters of a line and matches lines to registers by position.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessel {
+
+inline constexpr int kRegisterFileLineCount = 104;
+// The first seven characters of a line hold the whole value.
+inline constexpr std::size_t kRegisterLineValueWidth = 7;
+
+// The register that line `line` (0 to 103) of a register file holds.
+int RegisterFileAddress(int line);
+
+// One line without its end, e.g. " 65535  - Connection Mem 0 0x(80) = FFFF".
+std::string RegisterFileLine(int address, std::uint16_t value);
+
+// The whole file, CR LF after every line, from the 104 values in file order.
+std::string RegisterFileText(std::span<const std::uint16_t, kRegisterFileLineCount> values);
+
+// The lines of a text; a line ends at CR LF, LF or CR, and a last line without an end counts.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// The value the loader takes from a line: its first seven characters read as a decimal
+// number. Nothing when that number does not fit 32 bits.
+std::optional<std::int32_t> RegisterLineValue(std::string_view line);
+
+// The values a loader writes, in file order: one per line, at most 104. Reading stops early
+// at the end of the text or at a line whose number does not fit 32 bits, so fewer than 104
+// values mean the file cannot be loaded whole.
+std::vector<std::int32_t> RegisterFileValues(std::string_view text);
+
+// The file's bytes, or nothing when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
+// Writes the content to a new file beside the target and renames it over the target, so the
+// target is always either the old file or the complete new one. On failure the temporary file
+// is removed and false is returned.
+bool ReplaceFile(const std::string& path, std::string_view content);
+
+}  // namespace tessel

@@ -1,0 +1,19 @@
+# The register editor: the program's number reading and forms, the register file and the
+# editor window.
+if(TARGET tessel_link)
+    target_sources(tessel_link PRIVATE
+        ${CMAKE_CURRENT_LIST_DIR}/NumberText.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/RegisterFile.cpp
+    )
+
+    add_executable(tessel_editor_tests
+        ${CMAKE_CURRENT_LIST_DIR}/tests/RegCtrlFrmTestMain.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/NumberTextTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/RegisterFileTest.cpp
+    )
+    target_compile_definitions(tessel_editor_tests PRIVATE
+        REGISTER_FILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/tests/fixtures")
+    target_link_libraries(tessel_editor_tests PRIVATE tessel_link GTest::gtest Qt6::Widgets)
+    gtest_discover_tests(tessel_editor_tests
+        PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}" DISCOVERY_TIMEOUT 60)
+endif()

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "RegisterFile.h"
+
+namespace tessel {
+namespace {
+
+namespace fs = std::filesystem;
+
+using RegisterValues = std::array<std::uint16_t, kRegisterFileLineCount>;
+
+// The values the golden file was written from, in file order.
+RegisterValues GoldenValues() {
+    RegisterValues values{};
+    for (int line = 0; line < kRegisterFileLineCount; ++line) {
+        values[line] = static_cast<std::uint16_t>((line * 631 + line * line * 97) % 65536);
+    }
+    values[0] = 0xFFFF;
+    values[3] = 0x2626;
+    values[96] = 0;
+    return values;
+}
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// A folder of its own for each test, so that tests may run in parallel.
+class RegisterFileFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::path(::testing::TempDir()) /
+                  ("regfile-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder_;
+};
+
+TEST(RegisterFileTest, TextMatchesTheGoldenFileByteForByte) {
+    const std::string golden = FileBytes(fs::path(REGISTER_FILE_FIXTURES) / "golden-registers.txt");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(RegisterFileText(GoldenValues()), golden);
+}
+
+TEST(RegisterFileTest, LinesCarryTheValueInDecimalAndTheCommentInHex) {
+    EXPECT_EQ(RegisterFileLine(0x080, 0xFFFF), " 65535  - Connection Mem 0 0x(80) = FFFF");
+    EXPECT_EQ(RegisterFileLine(0x083, 0x2626), " 9766  - Sens Control   0x(83)  = 2626");
+    EXPECT_EQ(RegisterFileLine(0x000, 0), " 0  - Power Control (0x00) = 0");
+    EXPECT_EQ(RegisterFileLine(0x0DF, 1), " 1  - Neg Maxim  Val 0x(DF)  = 1");
+    EXPECT_EQ(RegisterFileLine(0x007, 0x1000), " 4096  - Interrupt Enable 2 (0x07) = 1000");
+}
+
+TEST(RegisterFileTest, LinesHoldStageRegistersFirstThenControlRegisters) {
+    EXPECT_EQ(RegisterFileAddress(0), 0x080);
+    EXPECT_EQ(RegisterFileAddress(95), 0x0DF);
+    EXPECT_EQ(RegisterFileAddress(96), 0x000);
+    EXPECT_EQ(RegisterFileAddress(103), 0x007);
+}
+
+TEST(RegisterFileTest, ValuesReadBackFromTheTextAreTheValuesWritten) {
+    RegisterValues values = GoldenValues();
+    values[10] = 65535;
+    values[11] = 0;
+    const std::vector<std::int32_t> read = RegisterFileValues(RegisterFileText(values));
+    ASSERT_EQ(read.size(), kRegisterFileLineCount);
+    for (int line = 0; line < kRegisterFileLineCount; ++line) {
+        EXPECT_EQ(read[line], values[line]) << "line " << line + 1;
+    }
+}
+
+TEST(RegisterFileTest, ShortAndLongFiles) {
+    std::string text;
+    for (int line = 1; line <= 110; ++line) text += " " + std::to_string(line) + "  - x\r\n";
+    const std::vector<std::int32_t> all = RegisterFileValues(text);
+    ASSERT_EQ(all.size(), kRegisterFileLineCount);
+    EXPECT_EQ(all.back(), 104);
+
+    std::string shortText;
+    for (int line = 1; line <= 100; ++line) shortText += std::to_string(line) + "\r\n";
+    const std::vector<std::int32_t> first100 = RegisterFileValues(shortText);
+    ASSERT_EQ(first100.size(), 100u);
+    EXPECT_EQ(first100.back(), 100);
+
+    EXPECT_TRUE(RegisterFileValues("").empty());
+}
+
+TEST(RegisterFileTest, HandEditedLinesAreReadFromTheirFirstSevenCharacters) {
+    EXPECT_EQ(RegisterLineValue("1234"), 1234);
+    EXPECT_EQ(RegisterLineValue("junk 12 - Power Control"), 0);
+    EXPECT_EQ(RegisterLineValue(""), 0);
+    EXPECT_EQ(RegisterLineValue(" 123456789"), 123456);
+    EXPECT_EQ(RegisterLineValue("  12  345"), 123);
+    EXPECT_EQ(RegisterLineValue("-1"), -1);
+    EXPECT_EQ(RegisterLineValue(" 12.5 "), 12);
+    EXPECT_EQ(RegisterLineValue("&HFFFF"), 0xFFFF);
+    EXPECT_EQ(RegisterLineValue("1e9999"), std::nullopt);
+}
+
+TEST(RegisterFileTest, OutOfRangeLineEndsTheValues) {
+    const std::vector<std::int32_t> values = RegisterFileValues("1\r\n2\r\n9e99 \r\n4\r\n");
+    EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST(RegisterFileTest, SplitLinesTakesCrLfLfAndCrAsLineEnds) {
+    EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitLines("a\r\n"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(SplitLines("a\r\n\r\nb"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(SplitLines("a\n\rb"), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_TRUE(SplitLines("").empty());
+}
+
+TEST_F(RegisterFileFolderTest, ReplaceFileCreatesOrReplacesTheWholeFileAndLeavesNothingElse) {
+    const fs::path target = folder_ / "setup.txt";
+    ASSERT_TRUE(ReplaceFile(target.string(), "first\r\n"));
+    EXPECT_EQ(FileBytes(target), "first\r\n");
+    ASSERT_TRUE(ReplaceFile(target.string(), "2"));
+    EXPECT_EQ(FileBytes(target), "2");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"setup.txt"});
+    EXPECT_EQ(ReadWholeFile(target.string()), "2");
+}
+
+TEST_F(RegisterFileFolderTest, FailedReplaceKeepsTheOldTargetAndRemovesTheTemporaryFile) {
+    const fs::path target = folder_ / "setup.txt";
+    fs::create_directory(target);
+    std::ofstream(target / "inside") << "old";
+    EXPECT_FALSE(ReplaceFile(target.string(), "new content"));
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(FileBytes(target / "inside"), "old");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"setup.txt"});
+
+    EXPECT_FALSE(ReplaceFile((folder_ / "missing" / "setup.txt").string(), "x"));
+    EXPECT_EQ(ReadWholeFile((folder_ / "absent.txt").string()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tessel
