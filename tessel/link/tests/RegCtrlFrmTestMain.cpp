@@ -2,8 +2,10 @@
 
 #include <QApplication>
 
-// The editor's tests build windows, so they need an application object.
+// The editor's tests build windows, so they need an application object. Tests run headless,
+// test discovery included.
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
