@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <string>
 
 #include "NumberText.h"
 
@@ -85,19 +85,23 @@ std::string RegisterFileText(std::span<const std::uint16_t, kRegisterFileLineCou
     return text;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string> ReadLineStarts(std::istream& in, std::size_t count, std::size_t width) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
+    std::string line;
+    bool open = false;
+    for (int c = in.get(); c != std::char_traits<char>::eof() && lines.size() < count;
+         c = in.get()) {
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && in.peek() == '\n') in.get();
+            lines.push_back(std::move(line));
+            line.clear();
+            open = false;
+            continue;
         }
-        lines.emplace_back(text.substr(start, end - start));
-        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-        start = end + (crLf ? 2 : 1);
+        open = true;
+        if (line.size() < width) line += static_cast<char>(c);
     }
+    if (open && lines.size() < count) lines.push_back(std::move(line));
     return lines;
 }
 
@@ -105,10 +109,10 @@ std::optional<std::int32_t> RegisterLineValue(std::string_view line) {
     return LeadingInteger(line.substr(0, kRegisterLineValueWidth));
 }
 
-std::vector<std::int32_t> RegisterFileValues(std::string_view text) {
+std::vector<std::int32_t> RegisterFileValues(std::istream& in) {
     std::vector<std::int32_t> values;
-    for (const std::string& line : SplitLines(text)) {
-        if (values.size() == kRegisterFileLineCount) break;
+    for (const std::string& line :
+         ReadLineStarts(in, kRegisterFileLineCount, kRegisterLineValueWidth)) {
         const std::optional<std::int32_t> value = RegisterLineValue(line);
         if (!value) break;
         values.push_back(*value);
@@ -116,13 +120,12 @@ std::vector<std::int32_t> RegisterFileValues(std::string_view text) {
     return values;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+std::optional<std::vector<std::int32_t>> LoadRegisterFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return std::nullopt;
-    std::ostringstream content;
-    content << file.rdbuf();
+    std::vector<std::int32_t> values = RegisterFileValues(file);
     if (file.bad()) return std::nullopt;
-    return content.str();
+    return values;
 }
 
 bool ReplaceFile(const std::string& path, std::string_view content) {

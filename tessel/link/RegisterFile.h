@@ -5,6 +5,7 @@
 // the first seven characters of a line and matches lines to registers by position.
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,20 +27,22 @@ std::string RegisterFileLine(int address, std::uint16_t value);
 // The whole file, CR LF after every line, from the 104 values in file order.
 std::string RegisterFileText(std::span<const std::uint16_t, kRegisterFileLineCount> values);
 
-// The lines of a text; a line ends at CR LF, LF or CR, and a last line without an end counts.
-std::vector<std::string> SplitLines(std::string_view text);
+// The first `width` characters of each of the first `count` lines of a stream; a line ends at
+// CR LF, LF or CR, and a last line without an end counts. Reading stops after `count` lines,
+// so a long file costs no more than its head.
+std::vector<std::string> ReadLineStarts(std::istream& in, std::size_t count, std::size_t width);
 
 // The value the loader takes from a line: its first seven characters read as a decimal
 // number. Nothing when that number does not fit 32 bits.
 std::optional<std::int32_t> RegisterLineValue(std::string_view line);
 
 // The values a loader writes, in file order: one per line, at most 104. Reading stops early
-// at the end of the text or at a line whose number does not fit 32 bits, so fewer than 104
+// at the end of the stream or at a line whose number does not fit 32 bits, so fewer than 104
 // values mean the file cannot be loaded whole.
-std::vector<std::int32_t> RegisterFileValues(std::string_view text);
+std::vector<std::int32_t> RegisterFileValues(std::istream& in);
 
-// The file's bytes, or nothing when it cannot be opened or read.
-std::optional<std::string> ReadWholeFile(const std::string& path);
+// RegisterFileValues of a file; nothing when it cannot be opened or read.
+std::optional<std::vector<std::int32_t>> LoadRegisterFile(const std::string& path);
 
 // Writes the content to a new file beside the target and renames it over the target, so the
 // target is always either the old file or the complete new one. On failure the temporary file

@@ -84,27 +84,33 @@ TEST(RegisterFileTest, ValuesReadBackFromTheTextAreTheValuesWritten) {
     RegisterValues values = GoldenValues();
     values[10] = 65535;
     values[11] = 0;
-    const std::vector<std::int32_t> read = RegisterFileValues(RegisterFileText(values));
+    std::istringstream text(RegisterFileText(values));
+    const std::vector<std::int32_t> read = RegisterFileValues(text);
     ASSERT_EQ(read.size(), kRegisterFileLineCount);
     for (int line = 0; line < kRegisterFileLineCount; ++line) {
         EXPECT_EQ(read[line], values[line]) << "line " << line + 1;
     }
 }
 
+std::vector<std::int32_t> ValuesOf(const std::string& text) {
+    std::istringstream in(text);
+    return RegisterFileValues(in);
+}
+
 TEST(RegisterFileTest, ShortAndLongFiles) {
     std::string text;
     for (int line = 1; line <= 110; ++line) text += " " + std::to_string(line) + "  - x\r\n";
-    const std::vector<std::int32_t> all = RegisterFileValues(text);
+    const std::vector<std::int32_t> all = ValuesOf(text);
     ASSERT_EQ(all.size(), kRegisterFileLineCount);
     EXPECT_EQ(all.back(), 104);
 
     std::string shortText;
     for (int line = 1; line <= 100; ++line) shortText += std::to_string(line) + "\r\n";
-    const std::vector<std::int32_t> first100 = RegisterFileValues(shortText);
+    const std::vector<std::int32_t> first100 = ValuesOf(shortText);
     ASSERT_EQ(first100.size(), 100u);
     EXPECT_EQ(first100.back(), 100);
 
-    EXPECT_TRUE(RegisterFileValues("").empty());
+    EXPECT_TRUE(ValuesOf("").empty());
 }
 
 TEST(RegisterFileTest, HandEditedLinesAreReadFromTheirFirstSevenCharacters) {
@@ -120,16 +126,24 @@ TEST(RegisterFileTest, HandEditedLinesAreReadFromTheirFirstSevenCharacters) {
 }
 
 TEST(RegisterFileTest, OutOfRangeLineEndsTheValues) {
-    const std::vector<std::int32_t> values = RegisterFileValues("1\r\n2\r\n9e99 \r\n4\r\n");
-    EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(ValuesOf("1\r\n2\r\n9e99 \r\n4\r\n"), (std::vector<std::int32_t>{1, 2}));
 }
 
-TEST(RegisterFileTest, SplitLinesTakesCrLfLfAndCrAsLineEnds) {
-    EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
-    EXPECT_EQ(SplitLines("a\r\n"), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(SplitLines("a\r\n\r\nb"), (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_EQ(SplitLines("a\n\rb"), (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_TRUE(SplitLines("").empty());
+std::vector<std::string> LineStarts(const std::string& text, std::size_t count = 10,
+                                    std::size_t width = 7) {
+    std::istringstream in(text);
+    return ReadLineStarts(in, count, width);
+}
+
+TEST(RegisterFileTest, LinesEndAtCrLfLfOrCr) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(LineStarts("a\r\nb\nc\rd"), (Lines{"a", "b", "c", "d"}));
+    EXPECT_EQ(LineStarts("a\r\n"), (Lines{"a"}));
+    EXPECT_EQ(LineStarts("a\r\n\r\nb"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(LineStarts("a\n\rb"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(LineStarts("123456789\r\nxy", 10, 4), (Lines{"1234", "xy"}));
+    EXPECT_EQ(LineStarts("1\r\n2\r\n3\r\n4", 2), (Lines{"1", "2"}));
+    EXPECT_TRUE(LineStarts("").empty());
 }
 
 TEST_F(RegisterFileFolderTest, ReplaceFileCreatesOrReplacesTheWholeFileAndLeavesNothingElse) {
@@ -139,7 +153,6 @@ TEST_F(RegisterFileFolderTest, ReplaceFileCreatesOrReplacesTheWholeFileAndLeaves
     ASSERT_TRUE(ReplaceFile(target.string(), "2"));
     EXPECT_EQ(FileBytes(target), "2");
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"setup.txt"});
-    EXPECT_EQ(ReadWholeFile(target.string()), "2");
 }
 
 TEST_F(RegisterFileFolderTest, FailedReplaceKeepsTheOldTargetAndRemovesTheTemporaryFile) {
@@ -152,7 +165,19 @@ TEST_F(RegisterFileFolderTest, FailedReplaceKeepsTheOldTargetAndRemovesTheTempor
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"setup.txt"});
 
     EXPECT_FALSE(ReplaceFile((folder_ / "missing" / "setup.txt").string(), "x"));
-    EXPECT_EQ(ReadWholeFile((folder_ / "absent.txt").string()), std::nullopt);
+}
+
+TEST_F(RegisterFileFolderTest, LoadRegisterFileReadsASavedFileAndRefusesAMissingOne) {
+    const fs::path target = folder_ / "setup.txt";
+    ASSERT_TRUE(ReplaceFile(target.string(), RegisterFileText(GoldenValues())));
+    const auto values = LoadRegisterFile(target.string());
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->size(), kRegisterFileLineCount);
+    EXPECT_EQ(values->front(), 0xFFFF);
+
+    EXPECT_EQ(LoadRegisterFile((folder_ / "absent.txt").string()), std::nullopt);
+    const auto ofFolder = LoadRegisterFile(folder_.string());
+    EXPECT_TRUE(!ofFolder || ofFolder->empty());
 }
 
 }  // namespace
