@@ -1,0 +1,114 @@
+#pragma once
+// A strip chart of up to twelve traces that scroll to the left as points arrive.
+//
+// Axis groups: there are three (0-2). CurrentAxis selects the group that ScaleMin/ScaleMax/
+// ViewMin/ViewMax read and write. A trace joins the group that is current when it is first
+// set up, that is at its first TraceColor or AddPoint, and stays in it for the chart's
+// life; ClearChart erases points but keeps each trace's colour and group. The chart draws
+// each trace against the view limits of its group; the scale limits are the outer range
+// the caller keeps with them and are not drawn.
+//
+// Points: every trace keeps its newest BufferPoints values in a ring; the chart shows the
+// newest ViewPoints of them across its width, each trace's newest point at the same x.
+//
+// Paused: a left click pauses and resumes. While paused the picture (points, limits, point
+// count) stays as it was when the pause began; points and settings still go into the chart
+// and show on resume.
+//
+// AddPoint only schedules a repaint (update()), so a point per trace at every record of a
+// stream costs one paint per event-loop pass, not one per point.
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+
+#include "TraceRing.h"
+
+namespace tessel::platform {
+
+class StripChart : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTraces = 12;
+    static constexpr int kAxisGroups = 3;
+    static constexpr int kMaxBufferPoints = 1'000'000;
+
+    explicit StripChart(QWidget* parent = nullptr);
+
+    void ClearChart();
+    // Ignored for a trace outside 0-11 and for a value that is not finite.
+    void AddPoint(int trace, double value);
+
+    // Reads back whatever was written, even outside 0-11 (then TraceColor and the trace's
+    // group are left alone).
+    int CurrentTrace() const { return currentTrace_; }
+    void setCurrentTrace(int trace) { currentTrace_ = trace; }
+    std::uint32_t TraceColor() const;
+    void setTraceColor(std::uint32_t bgr);
+
+    // A group outside 0-2 is ignored; the current group stays.
+    int CurrentAxis() const { return currentAxis_; }
+    void setCurrentAxis(int axis);
+    int ScaleMin() const { return live_.axes[currentAxis_].scaleMin; }
+    int ScaleMax() const { return live_.axes[currentAxis_].scaleMax; }
+    int ViewMin() const { return live_.axes[currentAxis_].viewMin; }
+    int ViewMax() const { return live_.axes[currentAxis_].viewMax; }
+    void setScaleMin(int value);
+    void setScaleMax(int value);
+    void setViewMin(int value);
+    void setViewMax(int value);
+
+    int ViewPoints() const { return live_.viewPoints; }
+    void setViewPoints(int points);
+    int BufferPoints() const { return bufferPoints_; }
+    void setBufferPoints(int points);
+
+    bool Paused() const { return paused_; }
+    void setPaused(bool paused);
+
+    // What the chart holds: the trace's group and its points, oldest first.
+    int TraceAxis(int trace) const { return live_.traces[trace].axis; }
+    const TraceRing& TracePoints(int trace) const { return live_.traces[trace].points; }
+
+    QSize sizeHint() const override { return {400, 200}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    struct Axis {
+        int scaleMin = 0;
+        int scaleMax = 65535;
+        int viewMin = 0;
+        int viewMax = 65535;
+    };
+    struct Trace {
+        std::uint32_t color = 0;
+        int axis = -1;  // no group until first set up
+        TraceRing points;
+    };
+    struct Picture {
+        std::array<Trace, kTraces> traces;
+        std::array<Axis, kAxisGroups> axes{};
+        int viewPoints = 200;
+    };
+
+    static bool IsTrace(int trace) { return trace >= 0 && trace < kTraces; }
+    void SetUpTrace(int trace);
+    void SetAxisLimit(int Axis::*limit, int value);
+    static void PaintGrid(QPainter& painter, const QRect& plot);
+    static void PaintTrace(QPainter& painter, const QRect& plot, const Picture& picture,
+                           const Trace& trace, int steps);
+    void PaintLabels(QPainter& painter, const QRect& plot, const Axis& axis) const;
+    void PaintPausedMark(QPainter& painter, const QRect& plot) const;
+
+    Picture live_;
+    Picture frozen_;  // what is shown while paused
+    int currentTrace_ = 0;
+    int currentAxis_ = 0;
+    int bufferPoints_ = 200;
+    bool paused_ = false;
+};
+
+}  // namespace tessel::platform
