@@ -1,0 +1,122 @@
+#include "Download_Module.h"
+
+#include <algorithm>
+
+#include "CodeImage.h"
+#include "DataFile.h"
+#include "HexFile.h"
+
+namespace torrin {
+
+namespace {
+
+constexpr int kLastPage = kPageCount - 1;
+
+// Shows the bar first, then its range, then the start value.
+void ShowProgressFirst(ProgressBar& bar, float max) {
+    bar.SetVisible(true);
+    bar.SetMin(0);
+    bar.SetMax(max);
+    bar.SetValue(bar.Min());
+}
+
+// Sets the range and start value first, then shows the bar.
+void ShowProgressLast(ProgressBar& bar, float max) {
+    bar.SetMin(0);
+    bar.SetMax(max);
+    bar.SetValue(bar.Min());
+    bar.SetVisible(true);
+}
+
+bool ReadBackMatches(Link& link, const CodeImage& image, int page) {
+    if (!link.Exchange(ReadBackFrame(page), kReadBackLength)) return false;
+    const auto& expected = image.PageAt(page);
+    return std::equal(expected.begin(), expected.end(), link.g.RxBuffer.begin());
+}
+
+}  // namespace
+
+bool EraseFlash(Link& link) {
+    return link.Acknowledged(EraseFrame(link.g.EraseCodeAndData));
+}
+
+bool QuickDownloadCode(Link& link, const std::string& path) {
+    const auto image = BuildCodeImage(path);
+    if (!image) {
+        link.g.CommandOK = false;
+        return false;
+    }
+    ShowProgressFirst(link.progress, static_cast<float>(image->NonBlankPages()));
+    int sent = 0;
+    for (int page = 0; page < kPageCount; ++page) {
+        if (!link.g.CommandOK || image->IsBlank(page)) continue;
+        link.g.CommandOK = link.Acknowledged(QuickPageFrame(page, image->PageAt(page)));
+        link.progress.SetValue(static_cast<float>(++sent));
+    }
+    link.progress.SetVisible(false);
+    return link.g.CommandOK;
+}
+
+bool DownloadCode(Link& link, const std::string& path) {
+    const auto records = ReadHexRecords(path);
+    if (!records) {
+        link.g.CommandOK = false;
+        return false;
+    }
+    ShowProgressFirst(link.progress, static_cast<float>(records->size()));
+    int passed = 0;
+    for (const auto& record : *records) {
+        if (link.g.CommandOK) {
+            link.g.CommandOK = link.Acknowledged(WriteCodeFrame(record.address, record.data));
+        }
+        link.progress.SetValue(static_cast<float>(++passed));
+    }
+    link.progress.SetVisible(false);
+    return link.g.CommandOK;
+}
+
+bool VerifyCode(Link& link) {
+    const auto image = BuildCodeImage(link.g.HexFileName);
+    if (!image) return false;
+    ShowProgressFirst(link.progress, static_cast<float>(kLastPage));
+    int failures = 0;
+    int page = 0;
+    bool result = true;
+    while (page <= kLastPage) {
+        if (ReadBackMatches(link, *image, page)) {
+            ++page;
+        } else if (++failures == kVerifyFailureLimit) {
+            result = false;
+            page = kLastPage + 1;
+        }
+        if (page > 0) link.progress.SetValue(static_cast<float>(page - 1));
+    }
+    link.progress.SetVisible(false);
+    return result;
+}
+
+bool DownloadData(Link& link, const std::string& path) {
+    const auto lines = ReadDataLines(path);
+    if (!lines) return false;
+    ShowProgressLast(link.progress, static_cast<float>(lines->size()));
+    bool result = true;
+    int sent = 0;
+    for (const auto& line : *lines) {
+        if (!link.Acknowledged(DataPageFrame(line.page, line.bytes))) result = false;
+        link.progress.SetValue(static_cast<float>(++sent));
+    }
+    link.progress.SetVisible(false);
+    return result;
+}
+
+bool DownloadSecurityBits(Link& link, std::int16_t securityByte) {
+    if (!link.Exchange(DataPageFrame(0, {0xFF, 0xFF, 0xFF, 0xFF}), kAckLength)) return false;
+    return link.Acknowledged(SecurityFrame(static_cast<std::uint8_t>(securityByte)));
+}
+
+bool SetBootloadMode(Link& link, std::uint8_t bootloadByte) {
+    if (!link.g.BootloadOption) return false;
+    return link.Acknowledged(BootloadFrame(bootloadByte));
+}
+
+}  // namespace torrin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Link.h"
+
+namespace torrin {
+
+inline constexpr int kVerifyFailureLimit = 20;
+
+// Erases code and data flash ('A') or the code flash only ('C'), as EraseCodeAndData says.
+bool EraseFlash(Link& link);
+
+// Sends every non-blank page of the file's image while CommandOK holds; sets CommandOK from
+// every reply and returns it.
+bool QuickDownloadCode(Link& link, const std::string& path);
+
+// Sends one 'W' frame per data record while CommandOK holds; sets CommandOK from every reply
+// and returns it.
+bool DownloadCode(Link& link, const std::string& path);
+
+// Reads every code page back and compares it with the image of HexFileName; False after 20
+// failed read-backs over the whole image.
+bool VerifyCode(Link& link);
+
+// One 'E' frame per data line; a refused frame makes the result False but the rest is still sent.
+bool DownloadData(Link& link, const std::string& path);
+
+// Sets data page 0 to FF FF FF FF, then programs the security byte.
+bool DownloadSecurityBits(Link& link, std::int16_t securityByte);
+
+// 0xFE enables the bootload mode, 0xFF disables it; sends nothing for parts without it.
+bool SetBootloadMode(Link& link, std::uint8_t bootloadByte);
+
+}  // namespace torrin

@@ -1,0 +1,102 @@
+#include "HexFile.h"
+
+#include <algorithm>
+
+#include "CodeImage.h"
+#include "NumberText.h"
+#include "TextLines.h"
+
+namespace torrin {
+
+namespace {
+
+constexpr std::size_t kFixedLength = 11;  // ':', count, address, type, checksum
+
+void ShowInvalid(Messages& messages) {
+    messages.MsgBox("Invalid Hex File", "Warning");
+}
+
+void ShowTooBig(Messages& messages) {
+    messages.MsgBox("Hex File too big", "Warning Hex File");
+}
+
+// Checks one line; up to two messages for a record that is both too big and badly summed.
+bool CheckHexLine(std::string_view line, std::uint32_t limit, Messages& messages) {
+    const auto record = ParseHexRecord(line);
+    if (!record) {
+        ShowInvalid(messages);
+        return false;
+    }
+    bool ok = true;
+    if (record->End() > limit) {
+        ShowTooBig(messages);
+        ok = false;
+    }
+    if (!record->ChecksumOK()) {
+        ShowInvalid(messages);
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool HexRecord::ChecksumOK() const {
+    unsigned sum = count + (address >> 8) + (address & 0xFF) + type + checksum;
+    for (auto byte : data) sum += byte;
+    return (sum & 0xFF) == 0;
+}
+
+std::optional<HexRecord> ParseHexRecord(std::string_view line) {
+    line = TrimBlanks(line);
+    if (line.size() < kFixedLength || line[0] != ':') return std::nullopt;
+    const auto count = HexByteAt(line, 1);
+    if (!count || *count > kMaxRecordBytes) return std::nullopt;
+    if (line.size() != kFixedLength + 2u * *count) return std::nullopt;
+    const auto high = HexByteAt(line, 3);
+    const auto low = HexByteAt(line, 5);
+    const auto type = HexByteAt(line, 7);
+    const auto checksum = HexByteAt(line, line.size() - 2);
+    if (!high || !low || !type || !checksum) return std::nullopt;
+    HexRecord record{*count, static_cast<std::uint16_t>(*high << 8 | *low), *type, {}, *checksum};
+    for (std::size_t k = 0; k < *count; ++k) {
+        const auto byte = HexByteAt(line, 9 + 2 * k);
+        if (!byte) return std::nullopt;
+        record.data.push_back(*byte);
+    }
+    return record;
+}
+
+bool IsEndRecord(std::string_view line) {
+    return TrimBlanks(line) == kEndRecord;
+}
+
+std::optional<std::vector<HexRecord>> ReadHexRecords(const std::string& path) {
+    const auto lines = ReadTextLines(path);
+    if (!lines) return std::nullopt;
+    std::vector<HexRecord> records;
+    for (const auto& line : *lines) {
+        if (IsEndRecord(line)) continue;
+        auto record = ParseHexRecord(line);
+        if (!record) return std::nullopt;
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+bool CheckHexFile(const std::string& path, std::int32_t codeSize, Messages& messages) {
+    const auto lines = ReadTextLines(path);
+    if (!lines) {
+        ShowInvalid(messages);
+        return false;
+    }
+    const auto limit =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(codeSize, 0, kCodeBytes));
+    for (const auto& line : *lines) {
+        if (IsEndRecord(line)) continue;
+        if (!CheckHexLine(line, limit, messages)) return false;
+    }
+    return true;
+}
+
+}  // namespace torrin

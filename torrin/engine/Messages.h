@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace torrin {
+
+// Message boxes of the downloader: one OK button and the exclamation icon (flags 48) each.
+class Messages {
+public:
+    virtual ~Messages() = default;
+    virtual void MsgBox(const std::string& text, const std::string& title) = 0;
+};
+
+inline constexpr int kExclamationOk = 48;
+
+}  // namespace torrin

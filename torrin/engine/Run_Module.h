@@ -1,0 +1,10 @@
+#pragma once
+
+#include "Link.h"
+
+namespace torrin {
+
+// Starts the user code at RunAddress.
+bool RunUserCode(Link& link);
+
+}  // namespace torrin

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace torrin {
+
+// The four operations the downloader needs of a serial port. Every exchange with the part is one
+// Write followed by one Read into RxBuffer.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Opens port 1 to 4 at the given rate; returns a handle, 0 when the port cannot be opened.
+    virtual std::int32_t Open(std::int32_t baudrate, std::int16_t portNumber) = 0;
+    virtual void Close(std::int32_t handle) = 0;
+    // Returns 1 only when all `count` bytes arrived within the time-out (milliseconds).
+    virtual std::int16_t Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
+                              std::int32_t timeout) = 0;
+    // Sends the bytes in order. Input still waiting from an earlier exchange is discarded first,
+    // so that a late reply is never read as the answer to this one.
+    virtual void Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count) = 0;
+};
+
+}  // namespace torrin

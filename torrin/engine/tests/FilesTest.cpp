@@ -1,0 +1,195 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "CodeImage.h"
+#include "DataFile.h"
+#include "HexFile.h"
+#include "TestSupport.h"
+
+namespace torrin {
+namespace {
+
+using test::RecordingMessages;
+using test::ShownMessage;
+using test::TempFolder;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A data record with a correct checksum.
+std::string HexLine(unsigned address, const std::vector<unsigned>& bytes) {
+    unsigned sum = static_cast<unsigned>(bytes.size()) + (address >> 8) + (address & 0xFF);
+    std::string line(16, '\0');
+    line.resize(
+        std::snprintf(line.data(), line.size(), ":%02X%04X00", unsigned(bytes.size()), address));
+    for (auto b : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        line += digits;
+        sum += b;
+    }
+    char check[3];
+    std::snprintf(check, sizeof check, "%02X", (256 - sum % 256) % 256);
+    return line + check;
+}
+
+std::string SixteenBytesAt(unsigned address) {
+    return HexLine(address, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+}
+
+const ShownMessage kInvalid{"Invalid Hex File", "Warning"};
+const ShownMessage kTooBig{"Hex File too big", "Warning Hex File"};
+
+struct HexCase {
+    const char* name;
+    std::string text;
+    std::int32_t codeSize;
+    bool accepted;
+    std::vector<ShownMessage> messages;
+};
+
+class CheckHexFileTest : public ::testing::TestWithParam<HexCase> {};
+
+TEST_P(CheckHexFileTest, AcceptsOrRefusesWithItsMessages) {
+    TempFolder folder;
+    RecordingMessages messages;
+    const auto& c = GetParam();
+    EXPECT_EQ(CheckHexFile(folder.Write("code.hex", c.text), c.codeSize, messages), c.accepted);
+    EXPECT_EQ(messages.shown, c.messages);
+}
+
+const std::string kEnd = ":00000001FF\r\n";
+const std::string kGood = ":03000000020030CB\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckHexFileTest,
+    ::testing::Values(
+        HexCase{"Good", kGood + kEnd, 63488, true, {}},
+        HexCase{"LowerCaseDigits", ":03000000020030cb\r\n" + kEnd, 63488, true, {}},
+        HexCase{"NoColon", "03000000020030CB\r\n" + kEnd, 63488, false, {kInvalid}},
+        HexCase{"BadChecksum", ":03000000020030CC\r\n" + kEnd, 63488, false, {kInvalid}},
+        HexCase{"EndsAtCodeSize", SixteenBytesAt(0xF7F0) + "\r\n" + kEnd, 63488, true, {}},
+        HexCase{
+            "EndsBeyondCodeSize", SixteenBytesAt(0xF3F8) + "\r\n" + kEnd, 62464, false, {kTooBig}},
+        HexCase{"EndsBeyondImage", SixteenBytesAt(0xF7F8) + "\r\n" + kEnd, 65536, false, {kTooBig}},
+        HexCase{
+            "TooBigAndBadChecksum", ":01FFFF0000FF\r\n" + kEnd, 63488, false, {kTooBig, kInvalid}},
+        HexCase{"TooShort", ":0300\r\n" + kEnd, 63488, false, {kInvalid}},
+        HexCase{"OddDataDigits", ":03000000020030CB0\r\n" + kEnd, 63488, false, {kInvalid}},
+        HexCase{
+            "CountDisagreesWithLength", ":0200000002003030CB\r\n" + kEnd, 63488, false, {kInvalid}},
+        HexCase{"NonHexDigit", ":030000000200G0CB\r\n" + kEnd, 63488, false, {kInvalid}},
+        HexCase{"MoreThanOneFrameCarries",
+                ":FC000000" + std::string(504, '0') + "04\r\n" + kEnd,
+                63488,
+                false,
+                {kInvalid}},
+        HexCase{"LastLineIsChecked", kGood + ":03000000020030CC", 63488, false, {kInvalid}},
+        HexCase{"LinesAfterTheEndRecordAreChecked",
+                kGood + kEnd + "junk\r\n",
+                63488,
+                false,
+                {kInvalid}},
+        HexCase{"EmptyLastLineAllowed", kGood + kEnd + "\r\n", 63488, true, {}},
+        HexCase{"EmptyLineInTheMiddle", kGood + "\r\n" + kEnd, 63488, false, {kInvalid}},
+        HexCase{"FirstBadLineStopsTheCheck", "x\r\ny\r\n" + kEnd, 63488, false, {kInvalid}},
+        HexCase{"ExtendedAddressRecordIsData", ":020000040000FA\r\n" + kEnd, 63488, true, {}},
+        HexCase{"NoPartIdentifiedYet", kGood + kEnd, 0, false, {kTooBig}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckHexFile, UnreadableFileIsInvalid) {
+    RecordingMessages messages;
+    EXPECT_FALSE(CheckHexFile("/nonexistent/code.hex", 63488, messages));
+    EXPECT_THAT(messages.shown, ElementsAre(kInvalid));
+}
+
+TEST(CodeImage, RecordAcrossAPageBoundaryContinuesOnTheNextPage) {
+    TempFolder folder;
+    const auto image = BuildCodeImage(folder.Write("code.hex", SixteenBytesAt(0x00F8) + "\n"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->PageAt(0)[0xF7], 0xFF);
+    EXPECT_EQ(image->PageAt(0)[0xF8], 1);
+    EXPECT_EQ(image->PageAt(0)[0xFF], 8);
+    EXPECT_EQ(image->PageAt(1)[0x00], 9);
+    EXPECT_EQ(image->PageAt(1)[0x07], 16);
+    EXPECT_EQ(image->PageAt(1)[0x08], 0xFF);
+    EXPECT_EQ(image->NonBlankPages(), 2);
+}
+
+TEST(CodeImage, LaterRecordOverwritesAndLinesAfterTheEndRecordCount) {
+    TempFolder folder;
+    const auto text = HexLine(0x1000, {0x11, 0x22, 0x33}) + "\r\n" + kEnd +
+                      HexLine(0x1001, {0x99}) + "\r\n" + HexLine(0xF7FF, {0x5A}) + "\r\n";
+    const auto image = BuildCodeImage(folder.Write("code.hex", text));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->PageAt(0x10)[0], 0x11);
+    EXPECT_EQ(image->PageAt(0x10)[1], 0x99);
+    EXPECT_EQ(image->PageAt(0x10)[2], 0x33);
+    EXPECT_EQ(image->PageAt(247)[255], 0x5A);
+    EXPECT_TRUE(image->IsBlank(0));
+    EXPECT_EQ(image->NonBlankPages(), 2);
+}
+
+TEST(CodeImage, RefusesAFileWithABadLine) {
+    TempFolder folder;
+    EXPECT_FALSE(BuildCodeImage(folder.Write("code.hex", kGood + ":03000000\r\n")));
+    EXPECT_FALSE(BuildCodeImage("/nonexistent/code.hex"));
+}
+
+const ShownMessage kPageTooLarge{
+    "A data flash memory address specified in the text file is larger than that allowed for "
+    "this Vantor",
+    "Torrin"};
+
+struct DataCase {
+    const char* name;
+    std::string text;
+    bool accepted;
+    std::vector<ShownMessage> messages;
+};
+
+class CheckDataFileTest : public ::testing::TestWithParam<DataCase> {};
+
+TEST_P(CheckDataFileTest, AcceptsOrRefusesWithItsMessages) {
+    TempFolder folder;
+    RecordingMessages messages;
+    const auto& c = GetParam();
+    EXPECT_EQ(CheckDataFile(folder.Write("data.txt", c.text), 255, messages), c.accepted);
+    EXPECT_EQ(messages.shown, c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckDataFileTest,
+    ::testing::Values(
+        DataCase{"Good", "0,12-34-56-78\r\n255,aa bb cc dd\r\n", true, {}},
+        DataCase{"EmptyLastLineAllowed", "0,12-34-56-78\r\n\r\n", true, {}},
+        DataCase{"PageAboveDataSize", "300,12-34-56-78\r\n", false, {kPageTooLarge}},
+        DataCase{"NoComma", "0 12-34-56-78\r\n", false, {}},
+        DataCase{"EmptyLineInTheMiddle", "0,12-34-56-78\r\n\r\n1,00-00-00-00\r\n", false, {}},
+        DataCase{"PageNotANumber", "1x,12-34-56-78\r\n", false, {}},
+        DataCase{"NegativePage", "-1,12-34-56-78\r\n", false, {}},
+        DataCase{"DataNotHex", "0,12-34-5G-78\r\n", false, {}},
+        DataCase{"DataTooShort", "0,12-34-56\r\n", false, {}},
+        DataCase{"LastLineIsChecked", "0,12-34-56-78\r\n1,zz", false, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataFile, LineGivesPageAndBytes) {
+    const auto line = ParseDataLine(" 300 ,12-34-56-78");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->page, 300);
+    EXPECT_THAT(line->bytes, ElementsAre(0x12, 0x34, 0x56, 0x78));
+}
+
+TEST(DataFile, DownloadReadsNonEmptyLinesOnly) {
+    TempFolder folder;
+    const auto lines = ReadDataLines(folder.Write("data.txt", "\r\n7,01-02-03-04\r\n\r\n"));
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 1u);
+    EXPECT_EQ(lines->front().page, 7);
+    EXPECT_THAT(ReadDataLines(folder.Write("bad.txt", "7,01-02-03-0x\r\n")),
+                ::testing::Eq(std::nullopt));
+}
+
+}  // namespace
+}  // namespace torrin

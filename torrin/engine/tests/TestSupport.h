@@ -1,0 +1,61 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Messages.h"
+#include "ProgressBar.h"
+
+namespace torrin::test {
+
+struct ShownMessage {
+    std::string text;
+    std::string title;
+    bool operator==(const ShownMessage&) const = default;
+};
+
+class RecordingMessages : public Messages {
+public:
+    void MsgBox(const std::string& text, const std::string& title) override {
+        shown.push_back({text, title});
+    }
+    std::vector<ShownMessage> shown;
+};
+
+// Keeps every step made on the bar as text: "Visible 1", "Min 0", "Max 3", "Value 0".
+class RecordingProgress : public ProgressBar {
+public:
+    void SetVisible(bool visible) override { Step("Visible", visible ? 1 : 0); }
+    void SetMin(float min) override {
+        min_ = min;
+        Step("Min", min);
+    }
+    void SetMax(float max) override { Step("Max", max); }
+    void SetValue(float value) override { Step("Value", value); }
+    float Min() const override { return min_; }
+
+    std::vector<std::string> steps;
+
+private:
+    void Step(const char* what, float value);
+    float min_ = 0;
+};
+
+// A folder of its own for one test's fixture files, removed afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // Writes the text as it stands (line endings included) and returns the file's path.
+    std::string Write(const std::string& name, const std::string& text) const;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace torrin::test
