@@ -6,7 +6,7 @@
 #include <cctype>
 #include <vector>
 
-namespace tessel::link {
+namespace tessel {
 namespace {
 
 enum class EntryKind { kFile, kFolder, kSkipped };
@@ -87,4 +87,4 @@ void FindFiles(std::string& path, const std::string& pattern, int& fileCount, in
     }
 }
 
-}  // namespace tessel::link
+}  // namespace tessel

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace tessel::link {
+namespace tessel {
 
 // Cuts text before its first NUL, in the caller's variable as well, and returns it.
 std::string StripNulls(std::string& text);
@@ -16,4 +16,4 @@ std::string StripNulls(std::string& text);
 void FindFiles(std::string& path, const std::string& pattern, int& fileCount, int& folderCount,
                std::string& firstFile);
 
-}  // namespace tessel::link
+}  // namespace tessel

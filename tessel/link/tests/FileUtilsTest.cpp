@@ -9,7 +9,7 @@
 
 #include "FileUtils.h"
 
-namespace tessel::link {
+namespace tessel {
 namespace {
 
 namespace fs = std::filesystem;
@@ -158,4 +158,4 @@ TEST_F(FileUtilsTree, SkipsAFolderThatCannotBeRead) {
 }
 
 }  // namespace
-}  // namespace tessel::link
+}  // namespace tessel
