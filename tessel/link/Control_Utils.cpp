@@ -1,0 +1,45 @@
+#include "Control_Utils.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace tessel {
+
+namespace {
+
+// The text the box would show with the key typed over its selection.
+QString typedText(const QLineEdit& edit, QChar key) {
+    const QString text = edit.text();
+    const int start = edit.hasSelectedText() ? edit.selectionStart() : edit.cursorPosition();
+    const int length = static_cast<int>(edit.selectedText().size());
+    return text.left(start) + key + text.mid(start + length);
+}
+
+int firstItemStartingWith(const QComboBox& box, const QString& text,
+                          Qt::CaseSensitivity comparison) {
+    for (int i = 0; i < box.count(); ++i)
+        if (box.itemText(i).startsWith(text, comparison)) return i;
+    return -1;
+}
+
+}  // namespace
+
+void ComboAutoComplete(QComboBox* box, int& keyCode, Qt::CaseSensitivity comparison) {
+    if (keyCode <= 32) return;
+    QLineEdit* edit = box->lineEdit();
+    if (edit == nullptr) return;
+    const QString text = typedText(*edit, QChar(keyCode));
+    keyCode = 0;
+    const int match = firstItemStartingWith(*box, text, comparison);
+    if (match >= 0) {
+        box->setCurrentIndex(match);
+        // Re-selecting the current item changes nothing in the box: show its text again.
+        box->setEditText(box->itemText(match));
+    } else {
+        box->setEditText(text);
+    }
+    const int typed = static_cast<int>(text.size());
+    edit->setSelection(typed, static_cast<int>(edit->text().size()) - typed);
+}
+
+}  // namespace tessel
