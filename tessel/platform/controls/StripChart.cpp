@@ -25,6 +25,7 @@ constexpr int kHorizontalLines = 4;
 }  // namespace
 
 StripChart::StripChart(QWidget* parent) : QWidget(parent) {
+    setToolTip("Click to pause or resume the chart");
     for (int t = 0; t < kTraces; ++t) {
         live_.traces[t].color = kDefaultColors[t];
         live_.traces[t].points.SetCapacity(bufferPoints_);
@@ -112,9 +113,11 @@ void StripChart::paintEvent(QPaintEvent*) {
     PaintGrid(painter, plot);
     PaintLabels(painter, plot, picture.axes[0]);
 
-    int steps = 0;
-    for (const auto& trace : picture.traces) steps = std::max(steps, trace.points.Count());
-    steps = std::min(steps, picture.viewPoints);
+    // The newest points sit at the step the chart has reached, the right edge once it is full,
+    // even when the buffer is shorter than the view.
+    long long steps = 0;
+    for (const auto& trace : picture.traces) steps = std::max(steps, trace.points.Pushed());
+    steps = std::min<long long>(steps, picture.viewPoints);
     painter.setClipRect(plot);
     for (const auto& trace : picture.traces) PaintTrace(painter, plot, picture, trace, steps);
     if (paused_) PaintPausedMark(painter, plot);
@@ -143,7 +146,7 @@ void StripChart::PaintLabels(QPainter& painter, const QRect& plot, const Axis& a
 }
 
 void StripChart::PaintTrace(QPainter& painter, const QRect& plot, const Picture& picture,
-                            const Trace& trace, int steps) {
+                            const Trace& trace, long long steps) {
     const int count = trace.points.Count();
     const int shown = std::min(count, picture.viewPoints);
     if (shown == 0) return;

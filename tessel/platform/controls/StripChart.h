@@ -8,6 +8,8 @@
 // each trace against the view limits of its group; the scale limits are the outer range
 // the caller keeps with them and are not drawn.
 //
+// Every group starts with scale and view 0 to 65535; ViewPoints and BufferPoints start at 200.
+//
 // Points: every trace keeps its newest BufferPoints values in a ring; the chart shows the
 // newest ViewPoints of them across its width, each trace's newest point at the same x.
 //
@@ -66,9 +68,10 @@ public:
     bool Paused() const { return paused_; }
     void setPaused(bool paused);
 
-    // What the chart holds: the trace's group and its points, oldest first.
-    int TraceAxis(int trace) const { return live_.traces[trace].axis; }
-    const TraceRing& TracePoints(int trace) const { return live_.traces[trace].points; }
+    // What the chart holds: a trace's group (-1 before it is set up or outside 0-11) and its
+    // points, oldest first (trace 0-11, else std::out_of_range).
+    int TraceAxis(int trace) const { return IsTrace(trace) ? live_.traces[trace].axis : -1; }
+    const TraceRing& TracePoints(int trace) const { return live_.traces.at(trace).points; }
 
     QSize sizeHint() const override { return {400, 200}; }
 
@@ -99,7 +102,7 @@ private:
     void SetAxisLimit(int Axis::*limit, int value);
     static void PaintGrid(QPainter& painter, const QRect& plot);
     static void PaintTrace(QPainter& painter, const QRect& plot, const Picture& picture,
-                           const Trace& trace, int steps);
+                           const Trace& trace, long long steps);
     void PaintLabels(QPainter& painter, const QRect& plot, const Axis& axis) const;
     void PaintPausedMark(QPainter& painter, const QRect& plot) const;
 

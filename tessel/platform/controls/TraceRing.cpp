@@ -16,6 +16,7 @@ void TraceRing::SetCapacity(int capacity) {
 }
 
 void TraceRing::Push(double value) {
+    ++pushed_;
     if (points_.size() < capacity_) {
         points_.push_back(value);
         return;
@@ -27,6 +28,7 @@ void TraceRing::Push(double value) {
 void TraceRing::Clear() {
     points_.clear();
     oldest_ = 0;
+    pushed_ = 0;
 }
 
 }  // namespace tessel::platform

@@ -17,6 +17,8 @@ public:
     void Clear();
 
     int Count() const { return static_cast<int>(points_.size()); }
+    // Points pushed since the last Clear, kept or not: the chart steps the trace has taken.
+    long long Pushed() const { return pushed_; }
     // i = 0 is the oldest point kept.
     double At(int i) const { return points_[(oldest_ + i) % points_.size()]; }
 
@@ -24,6 +26,7 @@ private:
     std::vector<double> points_;
     std::size_t capacity_ = 1;
     std::size_t oldest_ = 0;
+    long long pushed_ = 0;
 };
 
 }  // namespace tessel::platform

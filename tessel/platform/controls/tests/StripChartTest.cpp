@@ -43,6 +43,20 @@ struct PaintCounter : QObject {
     int paints = 0;
 };
 
+// The leftmost and rightmost columns holding the colour, or -1s.
+std::pair<int, int> ColumnsOf(const QImage& image, QColor colour) {
+    int left = -1;
+    int right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixelColor(x, y) == colour) {
+                if (left < 0) left = x;
+                right = x;
+                break;
+            }
+    return {left, right};
+}
+
 bool HasColour(const QImage& image, QColor colour) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -139,6 +153,22 @@ TEST_F(ChartFixture, RingKeepsTheNewestBufferPoints) {
     EXPECT_EQ(chart.BufferPoints(), 1);
     EXPECT_EQ(ring.Count(), 1);
     EXPECT_EQ(ring.At(0), 499);
+}
+
+TEST_F(ChartFixture, TheChartFillsFromTheLeftThenScrolls) {
+    chart.setViewPoints(20);
+    chart.setBufferPoints(10);
+    chart.setTraceColor(0x00FF00);
+    for (int i = 0; i < 5; ++i) chart.AddPoint(0, 30000);
+    const auto [firstLeft, firstRight] = ColumnsOf(Picture(), Qt::green);
+    EXPECT_LT(firstLeft, chart.width() / 5);
+    EXPECT_LT(firstRight, chart.width() / 3);
+
+    // A buffer shorter than the view: the newest point still reaches the right edge.
+    for (int i = 0; i < 25; ++i) chart.AddPoint(0, 30000);
+    const auto [left, right] = ColumnsOf(Picture(), Qt::green);
+    EXPECT_GT(left, chart.width() / 2);
+    EXPECT_GT(right, chart.width() - 10);
 }
 
 TEST_F(ChartFixture, AClickPausesAndFreezesThePictureAndASecondResumes) {
