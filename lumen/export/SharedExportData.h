@@ -1,0 +1,56 @@
+#pragma once
+// The 64-byte block of sixteen values that every process loading the library shares.
+//
+// It is the POSIX shared-memory object named by $LUMEN_SHM_NAME (default
+// "/lumen-shared-export-data"). Its life follows the processes that have it attached, counted
+// by the kernel through open-file-description locks on the object itself, so a process that
+// dies without detaching still stops counting: the first process to attach when no other is
+// attached writes the initial values, and the last to detach removes the object.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+enum class ExportSlot : unsigned {
+    HighLimitThresholdStatusRegister,  // offset 0x00
+    X_AxisStatus,
+    Y_AxisStatus,
+    NewUpdate,
+    X_AxisSensorValue0,  // offset 0x10
+    X_AxisSensorValue1,
+    X_AxisSensorValue2,
+    X_AxisSensorValue3,
+    X_AxisSensorValue4,
+    Y_AxisSensorValue0,  // offset 0x24
+    Y_AxisSensorValue1,
+    Y_AxisSensorValue2,
+    Y_AxisSensorValue3,
+    Y_AxisSensorValue4,
+    Y_AxisSensorValue5,
+    Y_AxisSensorValue6,
+};
+
+struct SharedExportData {
+    std::int32_t slots[16];
+};
+static_assert(sizeof(SharedExportData) == 64);
+static_assert(std::atomic_ref<std::int32_t>::is_always_lock_free);
+
+std::string sharedExportDataName();
+
+// Attaches this process to the block, creating it with the initial values when no other process
+// has it attached. Null when the shared-memory object cannot be made or mapped.
+SharedExportData* attachSharedExportData();
+void detachSharedExportData();
+
+// One aligned 32-bit access each. Acquire and release cost nothing more than plain moves on the
+// machines we build for, and let clients that agree on an order (values first, then NewUpdate)
+// rely on it.
+inline std::int32_t loadExportSlot(SharedExportData& data, ExportSlot slot) {
+    return std::atomic_ref(data.slots[static_cast<unsigned>(slot)]).load(std::memory_order_acquire);
+}
+
+inline void storeExportSlot(SharedExportData& data, ExportSlot slot, std::int32_t value) {
+    std::atomic_ref(data.slots[static_cast<unsigned>(slot)])
+        .store(value, std::memory_order_release);
+}

@@ -1,0 +1,46 @@
+// Registers or unregisters an in-process server by calling its own entry point:
+//   lumen-regsvr [-u] path/to/liblumen.so
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/Unknown.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: lumen-regsvr [-u] <server library>\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool unregister = argc == 3 && std::strcmp(argv[1], "-u") == 0;
+    if (argc != 2 && !unregister) return usage();
+    const char* path = argv[argc - 1];
+    const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+
+    void* server = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (server == nullptr) {
+        std::fprintf(stderr, "lumen-regsvr: cannot load %s: %s\n", path, ::dlerror());
+        return 1;
+    }
+    const auto call = reinterpret_cast<DllRegisterServerFunction>(::dlsym(server, entry));
+    if (call == nullptr) {
+        std::fprintf(stderr, "lumen-regsvr: %s has no entry point %s\n", path, entry);
+        ::dlclose(server);
+        return 1;
+    }
+    const HRESULT hr = call();
+    ::dlclose(server);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "lumen-regsvr: %s in %s failed: 0x%08X\n", entry, path,
+                     static_cast<unsigned>(hr));
+        return 1;
+    }
+    std::printf("%s in %s succeeded.\n", entry, path);
+    return 0;
+}
