@@ -1,0 +1,135 @@
+#include "PosixSerialPort.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "LineSpeed.h"
+
+namespace torrin {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool MakeRaw(int fd) {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0) return false;
+    cfmakeraw(&settings);
+    settings.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+    settings.c_cflag |= CLOCAL | CREAD | CS8;
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+    settings.c_cc[VMIN] = 0;
+    settings.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+// The device may be open in another program (flock) or held exclusively (TIOCEXCL).
+int OpenExclusive(const std::filesystem::path& device) {
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Release(int fd) {
+    ioctl(fd, TIOCNXCL);
+    flock(fd, LOCK_UN);
+    ::close(fd);
+}
+
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd request{fd, events, 0};
+    return poll(&request, 1, static_cast<int>(left.count())) > 0;
+}
+
+}  // namespace
+
+PosixSerialPort::PosixSerialPort(std::filesystem::path portsFolder)
+    : portsFolder_(std::move(portsFolder)) {}
+
+PosixSerialPort::~PosixSerialPort() {
+    for (const auto& [handle, fd] : open_) Release(fd);
+}
+
+std::filesystem::path PosixSerialPort::DevicePath(std::int16_t portNumber) const {
+    const auto link = portsFolder_ / ("Com" + std::to_string(portNumber));
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(link, ignored))) return link;
+    return "/dev/ttyS" + std::to_string(portNumber - 1);
+}
+
+std::int32_t PosixSerialPort::Open(std::int32_t baudrate, std::int16_t portNumber) {
+    if (baudrate <= 0 || portNumber < 1 || portNumber > 4) return 0;
+    const int fd = OpenExclusive(DevicePath(portNumber));
+    if (fd < 0) return 0;
+    if (!MakeRaw(fd) || !SetLineSpeed(fd, baudrate)) {
+        Release(fd);
+        return 0;
+    }
+    tcflush(fd, TCIOFLUSH);
+    open_[++lastHandle_] = fd;
+    return lastHandle_;
+}
+
+void PosixSerialPort::Close(std::int32_t handle) {
+    const auto found = open_.find(handle);
+    if (found == open_.end()) return;
+    Release(found->second);
+    open_.erase(found);
+}
+
+std::int16_t PosixSerialPort::Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
+                                   std::int32_t timeout) {
+    const int fd = Descriptor(handle);
+    if (fd < 0) return 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
+    std::int32_t got = 0;
+    while (got < count) {
+        const auto n = ::read(fd, buffer + got, static_cast<std::size_t>(count - got));
+        if (n > 0) {
+            got += static_cast<std::int32_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return 0;
+        } else if (!WaitFor(fd, POLLIN, deadline)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void PosixSerialPort::Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count) {
+    const int fd = Descriptor(handle);
+    if (fd < 0) return;
+    tcflush(fd, TCIFLUSH);
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    std::int32_t sent = 0;
+    while (sent < count) {
+        const auto n = ::write(fd, bytes + sent, static_cast<std::size_t>(count - sent));
+        if (n > 0) {
+            sent += static_cast<std::int32_t>(n);
+        } else if ((n < 0 && errno != EAGAIN && errno != EINTR) ||
+                   !WaitFor(fd, POLLOUT, deadline)) {
+            return;
+        }
+    }
+}
+
+int PosixSerialPort::Descriptor(std::int32_t handle) const {
+    const auto found = open_.find(handle);
+    return found == open_.end() ? -1 : found->second;
+}
+
+}  // namespace torrin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+
+#include "SerialPort.h"
+
+namespace torrin {
+
+// The serial port over POSIX termios: raw 8N1 without flow control at any rate, opened
+// exclusively. Port N (1 to 4) is the device that the link "ComN" in the ports folder points to,
+// or /dev/ttyS<N-1> when there is no such link.
+class PosixSerialPort : public SerialPort {
+public:
+    explicit PosixSerialPort(std::filesystem::path portsFolder);
+    ~PosixSerialPort() override;
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+    std::filesystem::path DevicePath(std::int16_t portNumber) const;
+
+    std::int32_t Open(std::int32_t baudrate, std::int16_t portNumber) override;
+    void Close(std::int32_t handle) override;
+    std::int16_t Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
+                      std::int32_t timeout) override;
+    void Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count) override;
+
+private:
+    int Descriptor(std::int32_t handle) const;
+
+    std::filesystem::path portsFolder_;
+    std::map<std::int32_t, int> open_;  // handle -> file descriptor
+    std::int32_t lastHandle_ = 0;
+};
+
+}  // namespace torrin

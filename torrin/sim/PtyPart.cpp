@@ -1,0 +1,76 @@
+#include "PtyPart.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include "LineSpeed.h"
+
+namespace torrin::sim {
+
+namespace {
+
+// A late reply comes after the host's read time-out of 500 ms.
+constexpr auto kLateDelay = std::chrono::milliseconds(600);
+
+void WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const auto n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n <= 0) return;
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+PtyPart::PtyPart(PartModel model) : part_(std::move(model)) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    devicePath_ = ptsname(master_);
+    slave_ = ::open(devicePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios settings{};
+    tcgetattr(slave_, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(slave_, TCSANOW, &settings);
+    SetLineSpeed(slave_, 9600);
+    server_ = std::thread([this] { Serve(); });
+}
+
+PtyPart::~PtyPart() {
+    stop_ = true;
+    server_.join();
+    ::close(slave_);
+    ::close(master_);
+}
+
+void PtyPart::Serve() {
+    std::uint8_t bytes[512];
+    while (!stop_) {
+        pollfd request{master_, POLLIN, 0};
+        if (poll(&request, 1, 20) <= 0 || (request.revents & POLLIN) == 0) continue;
+        const auto n = ::read(master_, bytes, sizeof bytes);
+        if (n > 0) Answer(bytes, static_cast<std::size_t>(n));
+    }
+}
+
+void PtyPart::Answer(const std::uint8_t* bytes, std::size_t count) {
+    std::vector<Reply> replies;
+    {
+        std::lock_guard lock(mutex_);
+        replies = part_.Receive({bytes, count}, LineSpeed(slave_));
+    }
+    for (const auto& reply : replies) {
+        if (reply.late) std::this_thread::sleep_for(kLateDelay);
+        WriteAll(master_, reply.bytes);
+    }
+}
+
+}  // namespace torrin::sim
