@@ -10,8 +10,9 @@
 //
 // Every group starts with scale and view 0 to 65535; ViewPoints and BufferPoints start at 200.
 //
-// Points: every trace keeps its newest BufferPoints values in a ring; the chart shows the
-// newest ViewPoints of them across its width, each trace's newest point at the same x.
+// Points: every trace keeps its newest BufferPoints values in a ring. The width holds
+// ViewPoints steps: the chart fills from the left, then scrolls, each trace's newest point
+// at the step the chart has reached.
 //
 // Paused: a left click pauses and resumes. While paused the picture (points, limits, point
 // count) stays as it was when the pause began; points and settings still go into the chart
