@@ -84,6 +84,8 @@ QLineEdit* NumberBox(const QString& name, QWidget* parent) {
 platform::LcButton* Button(const QString& caption, const QString& name, QWidget* parent) {
     auto* button = new platform::LcButton(caption, parent);
     button->setObjectName(name);
+    // Enter in a box commits nothing: only a click writes.
+    button->setAutoDefault(false);
     return button;
 }
 
