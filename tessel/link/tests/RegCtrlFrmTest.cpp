@@ -291,6 +291,7 @@ TEST_F(RegCtrlFrmTest, SaveWritesTheRegisterFileAndLoadBringsItBack) {
     EXPECT_EQ(dialog.filter, "QM4720 Register Files(*.txt)|*.txt|All Files (*.*)|*.*");
     EXPECT_EQ(dialog.filterIndex, 1);
     EXPECT_EQ(dialog.flags, 4);
+    EXPECT_TRUE(dialog.fileName.empty());
 
     std::array<std::uint16_t, kRegisterFileLineCount> saved{};
     for (int line = 0; line < kRegisterFileLineCount; ++line) {
@@ -304,6 +305,9 @@ TEST_F(RegCtrlFrmTest, SaveWritesTheRegisterFileAndLoadBringsItBack) {
     services.files.Answer(path);
     form.cmdLoad->click();
 
+    ASSERT_EQ(services.files.Requests().size(), 2u);
+    EXPECT_FALSE(services.files.Requests()[1].save);
+    EXPECT_TRUE(services.files.Requests()[1].fileName.empty());
     const std::vector<Read> reads = Reads();
     ASSERT_FALSE(reads.empty());
     EXPECT_EQ(reads.front(), (Read{0x017, 1}));  // the stream break comes first
