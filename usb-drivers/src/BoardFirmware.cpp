@@ -1,0 +1,167 @@
+#include "BoardFirmware.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace simboard {
+
+using namespace board;
+
+namespace {
+
+bool isStored(std::uint16_t address) {
+    return (address >= SCROLL_SETTING && address <= RESULT_WINDOW + kResultWindowSize - 1 &&
+            address != BOARD_TYPE) ||
+           (address >= NUMBER_OF_POSITIONS && address <= POSITION_RATIO);
+}
+
+std::uint32_t chipStatus(const Qm4730Model& chip) {
+    return chip.Read(chip::STAGE_LOW_INT_STATUS) |
+           std::uint32_t{chip.Read(chip::STAGE_HIGH_INT_STATUS)} << 16;
+}
+
+}  // namespace
+
+void BoardFirmware::PowerUp(const FirmwareIdentity& identity) {
+    regs_.fill(0);
+    regs_[FIRMWARE_REVISION] = identity.firmwareRevision;
+    regs_[BOARD_TYPE] = identity.boardType;
+    regs_[SERIAL_INTERFACE] = identity.serialInterface;
+    regs_[SCROLL_SETTING] = identity.boardType == 1 ? 8 : 500;
+    regs_[ITEM_RESOLUTION] = 4;
+    const SliderParameters defaults;
+    regs_[NUMBER_OF_POSITIONS] = static_cast<std::uint16_t>(defaults.positions);
+    regs_[NUMBER_OF_POSITIONS + 1] = static_cast<std::uint16_t>(defaults.weight);
+    regs_[NUMBER_OF_POSITIONS + 2] = static_cast<std::uint16_t>(defaults.displacementFactor);
+    regs_[NUMBER_OF_POSITIONS + 3] = static_cast<std::uint16_t>(defaults.displacementOffset);
+    regs_[POSITION_RATIO] = static_cast<std::uint16_t>(defaults.positionRatio);
+    kind_ = RecordKind::kNone;
+    stage_ = 0;
+    capturedSeq_ = consumedSeq_ = 0;
+    snapshot_.clear();
+    snapshotOpen_ = false;
+    lastStatus_ = 0;
+    ignoredModeWrites_ = 0;
+}
+
+SliderParameters BoardFirmware::sliderParameters() const {
+    // DISPLACEMENT_OFFSET is signed; the others are plain counts.
+    return {regs_[NUMBER_OF_POSITIONS], regs_[NUMBER_OF_POSITIONS + 1],
+            regs_[NUMBER_OF_POSITIONS + 2],
+            static_cast<std::int16_t>(regs_[NUMBER_OF_POSITIONS + 3]), regs_[POSITION_RATIO]};
+}
+
+int BoardFirmware::recordLength() const {
+    return RecordLength(kind_, regs_[BOARD_TYPE]);
+}
+
+std::uint16_t BoardFirmware::Peek(std::uint16_t address, std::int64_t nowUs) const {
+    address %= regs_.size();
+    if (address == BUTTON_REGISTER) return fingers_.ButtonWord(nowUs);
+    if (address == SLIDER_REGISTER) return fingers_.SliderWord(nowUs);
+    return regs_[address];
+}
+
+void BoardFirmware::Poke(std::uint16_t address, std::uint16_t value) {
+    regs_[address % regs_.size()] = value;
+}
+
+std::vector<std::uint16_t> BoardFirmware::Read(std::uint16_t address, int count, int requestIndex,
+                                               std::int64_t nowUs) {
+    const int first = address - RESULT_WINDOW;
+    if (requestIndex == 1 && first >= 0 && first < kResultWindowSize) {
+        return readRecord(first, count);
+    }
+    std::vector<std::uint16_t> words;
+    for (int i = 0; i < count; ++i) words.push_back(Peek(address + i, nowUs));
+    return words;
+}
+
+// A read that starts at the record's first word takes a fresh snapshot; later pieces are
+// served from it, and the piece that reaches the record's end consumes the record.
+std::vector<std::uint16_t> BoardFirmware::readRecord(int first, int count) {
+    if (first == 0 || !snapshotOpen_) {
+        snapshot_.assign(regs_.begin() + RESULT_WINDOW,
+                         regs_.begin() + RESULT_WINDOW + kResultWindowSize);
+        snapshotSeq_ = capturedSeq_;
+        snapshotOpen_ = true;
+    }
+    std::vector<std::uint16_t> words;
+    for (int i = first; i < first + count; ++i) {
+        words.push_back(i < kResultWindowSize ? snapshot_[i] : 0);
+    }
+    if (first + count >= recordLength()) {
+        consumedSeq_ = std::max(consumedSeq_, snapshotSeq_);
+        snapshotOpen_ = false;
+    }
+    return words;
+}
+
+void BoardFirmware::Write(std::uint16_t address, std::uint16_t value) {
+    address %= regs_.size();
+    switch (address) {
+        case BOARD_CONTROL:
+            regs_[address] = value & ~RESET_REGISTERS;
+            if (value & RESET_REGISTERS) chip_.LoadInitialValues();
+            return;
+        case SERIAL_INTERFACE:
+            // Only the address pins of an I2C interface can be changed.
+            if (regs_[address] != 0 && regs_[address] != 0xFFFF) {
+                regs_[address] = static_cast<std::uint16_t>((regs_[address] & ~3u) | (value & 3u));
+            }
+            return;
+        case MODE_SELECT:
+            if (ignoredModeWrites_ != 0) {
+                if (ignoredModeWrites_ > 0) --ignoredModeWrites_;
+                return;
+            }
+            takeMode(value);
+            return;
+        default:
+            if (isStored(address)) regs_[address] = value;
+    }
+}
+
+void BoardFirmware::takeMode(std::uint16_t word) {
+    regs_[MODE_SELECT] = word;
+    switch (word) {
+        case MODE_CDC_CONVERTER:
+            kind_ = RecordKind::kConverter;
+            break;
+        case MODE_DEMO:
+            kind_ = RecordKind::kDemo;
+            break;
+        case MODE_SLIDER:
+            kind_ = RecordKind::kSlider;
+            break;
+        case MODE_JOYPAD:
+            kind_ = RecordKind::kJoyPad;
+            break;
+        default:
+            if ((word & 0x0FFF) == 0) {
+                kind_ = RecordKind::kNone;
+                break;
+            }
+            kind_ = (word & COMPACT_RECORD) ? RecordKind::kCompactStage : RecordKind::kStage;
+            stage_ = std::countr_zero(static_cast<unsigned>(word & 0x0FFF));
+    }
+    // A new mode starts with nothing waiting.
+    consumedSeq_ = capturedSeq_;
+    snapshotOpen_ = false;
+}
+
+// Continuous capture takes every sequence; threshold capture takes the sequences where a stage
+// is beyond a threshold, and the first one after, so that the release is seen too.
+void BoardFirmware::OnSequence(std::int64_t timeUs) {
+    const std::uint32_t status = chipStatus(chip_);
+    const bool due =
+        (regs_[BOARD_CONTROL] & THRESHOLD_MODE) == 0 || status != 0 || lastStatus_ != 0;
+    lastStatus_ = status;
+    if (kind_ == RecordKind::kNone || !due) return;
+    const CaptureSource source{chip_, fingers_, timeUs, regs_[BOARD_TYPE], sliderParameters()};
+    const std::vector<std::uint16_t> record = BuildRecord(kind_, stage_, source);
+    std::copy(record.begin(), record.end(), regs_.begin() + RESULT_WINDOW);
+    ++capturedSeq_;
+}
+
+}  // namespace simboard
