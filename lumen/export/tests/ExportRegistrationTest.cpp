@@ -1,0 +1,121 @@
+#include <filesystem>
+#include <set>
+
+#include "ExportFixture.h"
+#include "runtime/Registry.h"
+
+namespace {
+
+using ExportRegistration = ExportFixture;
+
+const std::string kClassKey = "CLSID\\{EADEDCF1-696C-4C18-B60A-C02DD2042DE6}";
+const std::string kTypeLibKey = "TypeLib\\{DD20E3B4-C6AA-4F2B-9337-A30D9D9E52F5}";
+const std::string kLibId = "{DD20E3B4-C6AA-4F2B-9337-A30D9D9E52F5}";
+const std::string kClsid = "{EADEDCF1-696C-4C18-B60A-C02DD2042DE6}";
+
+RegistryTree currentStore() {
+    RegistryTree tree;
+    EXPECT_EQ(readRegistry(tree), S_OK);
+    return tree;
+}
+
+std::set<std::string> keysOf(const RegistryTree& tree) {
+    const auto keys = tree.keys();
+    return {keys.begin(), keys.end()};
+}
+
+std::set<std::string> partKeys() {
+    return {"Lumen.Export.1",
+            "Lumen.Export.1\\CLSID",
+            "Lumen.Export",
+            "Lumen.Export\\CLSID",
+            "Lumen.Export\\CurVer",
+            "CLSID",
+            kClassKey,
+            kClassKey + "\\ProgID",
+            kClassKey + "\\VersionIndependentProgID",
+            kClassKey + "\\Programmable",
+            kClassKey + "\\InprocServer32",
+            kClassKey + "\\TypeLib"};
+}
+
+std::set<std::string> typeLibraryKeys() {
+    return {"TypeLib",
+            kTypeLibKey,
+            kTypeLibKey + "\\1.0",
+            kTypeLibKey + "\\1.0\\409",
+            kTypeLibKey + "\\1.0\\409\\elf",
+            kTypeLibKey + "\\1.0\\FLAGS",
+            kTypeLibKey + "\\1.0\\HELPDIR",
+            "Interface",
+            "Interface\\{26B51850-5431-4738-BB84-529B17834340}",
+            "Interface\\{26B51850-5431-4738-BB84-529B17834340}\\TypeLib",
+            "Interface\\{9BD6DF97-8FEA-4CF9-AC1D-DA2DCA59758C}",
+            "Interface\\{9BD6DF97-8FEA-4CF9-AC1D-DA2DCA59758C}\\TypeLib"};
+}
+
+TEST_F(ExportRegistration, WritesExactlyTheClassAndTypeLibraryKeys) {
+    const RegistryTree tree = currentStore();
+    std::set<std::string> expected = partKeys();
+    expected.merge(typeLibraryKeys());
+    EXPECT_EQ(keysOf(tree), expected);
+
+    const std::string modulePath = std::filesystem::canonical(LUMEN_LIBRARY_PATH).string();
+    struct Value {
+        std::string key;
+        std::string name;
+        std::string value;
+    };
+    const Value values[] = {
+        {"Lumen.Export.1", "", "Export Class"},
+        {"Lumen.Export.1\\CLSID", "", kClsid},
+        {"Lumen.Export", "", "Export Class"},
+        {"Lumen.Export\\CLSID", "", kClsid},
+        {"Lumen.Export\\CurVer", "", "Lumen.Export.1"},
+        {kClassKey, "", "Export Class"},
+        {kClassKey + "\\ProgID", "", "Lumen.Export.1"},
+        {kClassKey + "\\VersionIndependentProgID", "", "Lumen.Export"},
+        {kClassKey + "\\InprocServer32", "", modulePath},
+        {kClassKey + "\\InprocServer32", "ThreadingModel", "Apartment"},
+        {kClassKey + "\\TypeLib", "", kLibId},
+        {kTypeLibKey + "\\1.0", "", "Lumen 1.0 Type Library"},
+        {kTypeLibKey + "\\1.0\\409\\elf", "", modulePath},
+    };
+    for (const Value& v : values) {
+        EXPECT_EQ(tree.value(v.key, v.name), v.value) << v.key << " " << v.name;
+    }
+    EXPECT_TRUE(tree.values(kClassKey + "\\Programmable")->empty());
+    EXPECT_EQ(tree.values(kClassKey)->size(), 1u);
+}
+
+TEST_F(ExportRegistration, UnregistrationRemovesItAllButTheParentKeys) {
+    ASSERT_EQ(callEntry("DllUnregisterServer"), S_OK);
+    EXPECT_EQ(keysOf(currentStore()), (std::set<std::string>{"CLSID", "TypeLib", "Interface"}));
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(kExportProgId, &clsid), CO_E_CLASSSTRING);
+    void* object = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_Export, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object),
+              REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(ExportRegistration, ReRegistrationReplacesTheClassKeyAndKeepsOtherClasses) {
+    const std::string otherClass = "CLSID\\{11111111-2222-3333-4444-555555555555}";
+    ASSERT_EQ(updateRegistry([&](RegistryTree& tree) {
+                  tree.setValue(otherClass + "\\InprocServer32", "", "/elsewhere.so");
+                  tree.setValue(kClassKey + "\\Stale", "", "left over");
+                  tree.setValue(kClassKey + "\\InprocServer32", "Stale", "left over");
+              }),
+              S_OK);
+    ASSERT_EQ(callEntry("DllRegisterServer"), S_OK);
+    RegistryTree tree = currentStore();
+    EXPECT_FALSE(tree.hasKey(kClassKey + "\\Stale"));
+    EXPECT_FALSE(tree.value(kClassKey + "\\InprocServer32", "Stale").has_value());
+    EXPECT_EQ(tree.value(otherClass + "\\InprocServer32"), "/elsewhere.so");
+
+    ASSERT_EQ(callEntry("DllUnregisterServer"), S_OK);
+    tree = currentStore();
+    EXPECT_TRUE(tree.hasKey(otherClass + "\\InprocServer32"));
+    EXPECT_FALSE(tree.hasKey(kClassKey));
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// Test isolation for Lumen: each sandbox names a shared block and a registration store of its
+// own through LUMEN_SHM_NAME and LUMEN_REGISTRY, so tests running in parallel (and the plain
+// and sanitizer builds side by side) never see each other's values or keys. Child processes
+// inherit both names.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class LumenSandbox {
+public:
+    LumenSandbox();
+    ~LumenSandbox();
+    LumenSandbox(const LumenSandbox&) = delete;
+    LumenSandbox& operator=(const LumenSandbox&) = delete;
+
+    const std::string& shmName() const { return shmName_; }
+    const std::filesystem::path& registryFile() const { return registryFile_; }
+
+    // The block's raw bytes as another process sees them; nullopt when it does not exist.
+    std::optional<std::array<std::int32_t, 16>> rawBlock() const;
+
+private:
+    std::string shmName_;
+    std::filesystem::path directory_;
+    std::filesystem::path registryFile_;
+};
+
+// A child process with its standard input and output on pipes.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& arguments);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The next line of output without its newline; empty at end of output.
+    std::string readLine();
+    // Everything the child writes until it closes its output.
+    std::string readAll();
+    void closeInput();
+    void kill(int signal);
+    // The exit status, or 128 + signal when a signal ended it.
+    int wait();
+
+private:
+    int pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string buffered_;
+};
+
+// Runs a program to its end; returns its exit status and its output.
+int runProgram(const std::vector<std::string>& arguments, std::string* output = nullptr);
+
+constexpr std::array<std::int32_t, 16> kInitialBlock{0, 0, 0, 0, 1, 2, 3, 4,
+                                                     5, 1, 2, 3, 4, 5, 6, 7};

@@ -1,0 +1,114 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+
+#include "LumenSandbox.h"
+#include "export/IExport.h"
+
+namespace {
+
+// The test process never loads the library here: only the client processes it starts do.
+class SharedBlockLifetime : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(runProgram({LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH}), 0); }
+
+    static std::string clientRun(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{LUMEN_CLIENT_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::string output;
+        EXPECT_EQ(runProgram(command, &output), 0);
+        return output;
+    }
+
+    static std::unique_ptr<ChildProcess> holder(const std::string& put) {
+        auto child = std::make_unique<ChildProcess>(
+            std::vector<std::string>{LUMEN_CLIENT_PATH, "--hold", put});
+        EXPECT_EQ(child->readLine(), "holding");
+        return child;
+    }
+
+    LumenSandbox sandbox_;
+};
+
+TEST_F(SharedBlockLifetime, AnotherProcessSeesAPutAtOnce) {
+    auto first = holder("X_AxisStatus=123");
+    EXPECT_EQ(clientRun({"X_AxisStatus", "Y_AxisSensorValue6"}),
+              "X_AxisStatus=123\nY_AxisSensorValue6=7\n");
+    EXPECT_EQ(clientRun({"NewUpdate=0xFFFFFFFF", "NewUpdate"}), "NewUpdate=-1\n");
+    EXPECT_EQ(clientRun({"NewUpdate"}), "NewUpdate=-1\n");
+    first->closeInput();
+    EXPECT_EQ(first->wait(), 0);
+}
+
+TEST_F(SharedBlockLifetime, BlockStartsAgainAfterTheLastProcessLeaves) {
+    auto only = holder("X_AxisSensorValue0=77");
+    EXPECT_EQ((*sandbox_.rawBlock())[4], 77);
+    only->closeInput();
+    EXPECT_EQ(only->wait(), 0);
+    EXPECT_FALSE(sandbox_.rawBlock().has_value()) << "the last process removes the block";
+    EXPECT_EQ(clientRun({"X_AxisSensorValue0"}), "X_AxisSensorValue0=1\n");
+}
+
+TEST_F(SharedBlockLifetime, BlockStartsAgainAfterTheLastProcessIsKilled) {
+    auto only = holder("X_AxisSensorValue0=77");
+    only->kill(SIGKILL);
+    EXPECT_EQ(only->wait(), 128 + SIGKILL);
+    EXPECT_EQ((*sandbox_.rawBlock())[4], 77) << "a killed process leaves the object behind";
+    EXPECT_EQ(clientRun({"X_AxisSensorValue0", "HighLimitThresholdStatusRegister"}),
+              "X_AxisSensorValue0=1\nHighLimitThresholdStatusRegister=0\n");
+}
+
+TEST_F(SharedBlockLifetime, KilledProcessDoesNotEndTheBlockForTheOthers) {
+    auto killed = holder("Y_AxisStatus=5");
+    auto survivor = holder("X_AxisStatus=6");
+    killed->kill(SIGKILL);
+    EXPECT_EQ(killed->wait(), 128 + SIGKILL);
+    EXPECT_EQ(clientRun({"Y_AxisStatus", "X_AxisStatus"}), "Y_AxisStatus=5\nX_AxisStatus=6\n");
+    survivor->closeInput();
+    EXPECT_EQ(survivor->wait(), 0);
+    EXPECT_EQ(clientRun({"Y_AxisStatus"}), "Y_AxisStatus=0\n");
+}
+
+TEST_F(SharedBlockLifetime, ConcurrentWritersAndReadersSeeNoTornValue) {
+    std::vector<std::unique_ptr<ChildProcess>> workers;
+    for (int seed = 1; seed <= 4; ++seed) {
+        workers.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{LUMEN_STRESS_CHILD_PATH, std::to_string(seed), "20000"}));
+    }
+    for (auto& worker : workers) {
+        worker->closeInput();
+        const std::string report = worker->readAll();
+        EXPECT_EQ(worker->wait(), 0) << report;
+    }
+}
+
+TEST(SharedBlockInProcess, UnloadingTheLibraryLosesTheValues) {
+    LumenSandbox sandbox;
+    for (const LONG expected : {LONG{1}, LONG{1}}) {
+        void* server = ::dlopen(LUMEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(server, nullptr) << ::dlerror();
+        const auto getClassObject =
+            reinterpret_cast<DllGetClassObjectFunction>(::dlsym(server, "DllGetClassObject"));
+        IClassFactory* factory = nullptr;
+        ASSERT_EQ(
+            getClassObject(CLSID_Export, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+            S_OK);
+        IExport* object = nullptr;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IExport, reinterpret_cast<void**>(&object)),
+                  S_OK);
+        LONG value = 0;
+        EXPECT_EQ(object->get_X_AxisSensorValue0(&value), S_OK);
+        EXPECT_EQ(value, expected);
+        EXPECT_EQ(object->put_X_AxisSensorValue0(900), S_OK);
+        object->Release();
+        factory->Release();
+        ASSERT_EQ(::dlclose(server), 0);
+        EXPECT_EQ(::dlopen(LUMEN_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr)
+            << "the library stayed loaded";
+        EXPECT_FALSE(sandbox.rawBlock().has_value());
+    }
+}
+
+}  // namespace
