@@ -26,4 +26,8 @@ std::string TempFolder::Write(const std::string& name, const std::string& text) 
     return file.string();
 }
 
+void TempFolder::AddConfigurationFiles() const {
+    std::filesystem::copy(TORRIN_CONFIGURATION_FILES, path_ / "Configuration");
+}
+
 }  // namespace torrin::test

@@ -52,6 +52,8 @@ public:
 
     // Writes the text as it stands (line endings included) and returns the file's path.
     std::string Write(const std::string& name, const std::string& text) const;
+    // The per-part configuration files that ship with the program, in Configuration/.
+    void AddConfigurationFiles() const;
     const std::filesystem::path& Path() const { return path_; }
 
 private:

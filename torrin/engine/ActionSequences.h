@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+
+#include "GlobalVariables.h"
+#include "SerialPort.h"
+#include "TorrinView.h"
+
+namespace torrin {
+
+// The start-up and the Reset, Download and Run actions of the window Torrin, without the window.
+class ActionSequences {
+public:
+    ActionSequences(GlobalVariables& g, SerialPort& port, TorrinView& view,
+                    std::filesystem::path programFolder);
+
+    // Default settings, the silent identification on the default port, then the controls' state
+    // into the settings.
+    void Form_Load();
+    void ResetButton_Click();
+    void DownloadButton_Click();
+    void RunButton_Click();
+
+    bool OpenCommPort();
+    void CloseCommPort();
+    // Switches the part and the port to 115200 baud or back to the normal rate.
+    bool ChangeBaudrate(std::int32_t newRate);
+
+private:
+    bool Identify();
+    void SwitchUp();
+    void Erase();
+    void DownloadCodeStep();
+    void DownloadCodeFile();
+    void Verify();
+    void DownloadDataStep();
+    void SecurityBitsStep();
+    void BootloadStep();
+    void SwitchBack();
+    void StartUserCode();
+    void ShowPortBusy();
+    void Append(const std::string& piece) { view_.AppendStatus(piece); }
+
+    GlobalVariables& g_;
+    SerialPort& port_;
+    TorrinView& view_;
+    std::filesystem::path programFolder_;
+    // Set while the port runs at 115200 after an acknowledged switch up.
+    bool switchedUp_ = false;
+};
+
+}  // namespace torrin

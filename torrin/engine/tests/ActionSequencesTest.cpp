@@ -1,0 +1,383 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ActionSequences.h"
+#include "FakeView.h"
+#include "SimulatedSerialPort.h"
+
+namespace torrin {
+namespace {
+
+using sim::Fault;
+using test::ShownMessage;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+const char* const kCode =
+    ":03000000020030CB\r\n"
+    ":02100000ABCD76\r\n"
+    ":00000001FF\r\n";
+const char* const kData = "0,12-34-56-78\r\n300,01-02-03-04\r\n";
+
+// A part "OVR 812" on Com1, identified at start-up; the download takes code and data, verifies,
+// locks and starts the code.
+class ActionSequencesTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        folder.AddConfigurationFiles();
+        hexPath = folder.Write("code.hex", kCode);
+        dataPath = folder.Write("data.txt", kData);
+        actions.Form_Load();
+        g.DownloadMode = kCodeAndData;
+        g.VerifyAfterDownload = true;
+        g.LockMode = true;
+        g.RunAfterDownload = true;
+        view.files = {hexPath, dataPath};
+    }
+    void TearDown() override {
+        EXPECT_THAT(part.FrameErrors(), IsEmpty());
+        EXPECT_FALSE(port.IsOpen());
+    }
+
+    std::vector<std::string> Log(std::vector<std::string> afterReset) const {
+        std::vector<std::string> lines{"", "Configuration: COM1, 9600 baud", "RESETTING PART: OK"};
+        lines.insert(lines.end(), afterReset.begin(), afterReset.end());
+        return lines;
+    }
+    std::string Code() const { return "DOWNLOADING CODE [" + hexPath + "]:..........OK"; }
+    std::string Data() const { return "DOWNLOADING DATA [" + dataPath + "]:..........OK"; }
+
+    test::TempFolder folder;
+    std::string hexPath;
+    std::string dataPath;
+    sim::VantorPart part;
+    sim::SimulatedSerialPort port{part};
+    GlobalVariables g;
+    test::FakeView view;
+    ActionSequences actions{g, port, view, folder.Path()};
+};
+
+TEST_F(ActionSequencesTest, StartUpIdentifiesSilentlyOnTheDefaultPort) {
+    EXPECT_EQ(view.log, "");
+    EXPECT_THAT(view.shown, IsEmpty());
+    EXPECT_EQ(view.buttonSteps, "DE");
+    EXPECT_EQ(view.windowUpdates, 1);
+    EXPECT_EQ(view.dataUpdates, 1);
+    EXPECT_EQ(g.ComPort, 1);
+    EXPECT_EQ(g.CodeSize, 62464);
+    EXPECT_FALSE(g.PartReset);
+    EXPECT_EQ(part.Commands(), "I");
+}
+
+TEST(ActionSequencesStartUp, BusyPortIsReportedAndTheSettingsStillTaken) {
+    test::TempFolder folder;
+    sim::VantorPart part;
+    sim::SimulatedSerialPort port{part};
+    port.SetBusy(1);
+    GlobalVariables g;
+    test::FakeView view;
+    ActionSequences(g, port, view, folder.Path()).Form_Load();
+    EXPECT_THAT(view.shown,
+                ElementsAre(ShownMessage{"Com Port Already Open by another host", "Warning"}));
+    EXPECT_EQ(view.windowUpdates, 0);
+    EXPECT_EQ(view.dataUpdates, 1);
+    EXPECT_EQ(view.buttonSteps, "DE");
+}
+
+TEST_F(ActionSequencesTest, CompleteDownloadLeavesTheExpectedLogAndPart) {
+    actions.DownloadButton_Click();
+    EXPECT_EQ(view.LogLines(),
+              Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK", Code(),
+                   "VERIFYING USER CODE: ... OK", Data(), "DOWNLOADING SECURITY BITS: ... OK",
+                   "Baudrate = 9600... OK", "STARTING USER CODE: ... OK"}));
+    EXPECT_THAT(view.shown, IsEmpty());
+    EXPECT_EQ(view.buttonSteps, "DEDEDE");
+    EXPECT_THAT(view.filters, ElementsAre("Hex Files (*.Hex)|*.hex", "txt Files (*.txt)|*.txt"));
+    EXPECT_EQ(part.CodeByte(0x0000), 0x02);
+    EXPECT_EQ(part.CodeByte(0x1001), 0xCD);
+    EXPECT_THAT(part.DataPage(300), ElementsAre(0x01, 0x02, 0x03, 0x04));
+    EXPECT_EQ(part.SecurityByte(), 6);
+    EXPECT_EQ(part.BootloadByte(), 0xFF);
+    EXPECT_EQ(part.StartedAt(), 0);
+    EXPECT_EQ(part.Baudrate(), 9600);
+    EXPECT_THAT(port.OpenedRates(), ElementsAre(9600, 9600, 9600, 115200, 9600));
+    EXPECT_EQ(part.NoiseBytes(), 0);
+    EXPECT_EQ(g.PCBaudrate, 9600);
+}
+
+struct DownloadCase {
+    const char* name;
+    std::function<void(ActionSequencesTest&)> arrange;
+    std::function<std::vector<std::string>(const ActionSequencesTest&)> log;
+    std::vector<ShownMessage> messages;
+};
+
+class DownloadPathTest : public ActionSequencesTest,
+                         public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(DownloadPathTest, LogsEachStepAndShowsItsMessages) {
+    GetParam().arrange(*this);
+    actions.DownloadButton_Click();
+    EXPECT_EQ(view.LogLines(), GetParam().log(*this));
+    EXPECT_EQ(view.shown, GetParam().messages);
+    EXPECT_EQ(view.buttonSteps.substr(view.buttonSteps.size() - 2), "DE");
+}
+
+const ShownMessage kBaudrateError{"Error encountered while changing baudrate", "Warning"};
+const ShownMessage kPortBusy{"Com Port Already Open by another host", "Warning"};
+const ShownMessage kResetHelp{
+    "Error: could not reset the device\r\r\nPlease ensure that...\r\r\n1. The power supply is "
+    "connected\r\n2. All connections are correct\r\n3. A program is not already running\r\n4. "
+    "The correct value for the crystal is selected\r\n5. PSEN is inserted",
+    "Warning"};
+
+using T = ActionSequencesTest;
+
+INSTANTIATE_TEST_SUITE_P(
+    Download, DownloadPathTest,
+    ::testing::Values(
+        DownloadCase{"PortBusy",
+                     [](T& t) { t.port.SetBusy(1); },
+                     [](const T&) {
+                         return std::vector<std::string>{"", "Configuration: COM1, 9600 baud"};
+                     },
+                     {kPortBusy}},
+        DownloadCase{"PartDoesNotAnswer",
+                     [](T& t) { t.part.FailFrame(sim::kIdentify, 2, Fault::Silence); },
+                     [](const T&) {
+                         return std::vector<std::string>{"", "Configuration: COM1, 9600 baud",
+                                                         "RESETTING PART: failed"};
+                     },
+                     {kResetHelp}},
+        DownloadCase{"SwitchUpRefusedKeepsTheNormalRate",
+                     [](T& t) { t.part.FailFrame('B', 1, Fault::Nak); },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 9600... failed", "ERASING CODE AND DATA... OK",
+                                       t.Code(), "VERIFYING USER CODE: ... OK", t.Data(),
+                                       "DOWNLOADING SECURITY BITS: ... OK", "Baudrate = 9600... OK",
+                                       "STARTING USER CODE: ... OK"});
+                     },
+                     {kBaudrateError}},
+        DownloadCase{"EraseFails",
+                     [](T& t) { t.part.FailFrame('A', 1, Fault::Nak); },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... failed",
+                                       "Baudrate = 9600... OK"});
+                     },
+                     {}},
+        DownloadCase{"CodeOnlyErase",
+                     [](T& t) {
+                         t.g.EraseCodeAndData = false;
+                         t.g.DownloadMode = kCodeOnly;
+                     },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE ONLY... OK",
+                                       t.Code(), "VERIFYING USER CODE: ... OK",
+                                       "DOWNLOADING SECURITY BITS: ... OK", "Baudrate = 9600... OK",
+                                       "STARTING USER CODE: ... OK"});
+                     },
+                     {}},
+        DownloadCase{"HexDialogCancelled",
+                     [](T& t) { t.view.files = {""}; },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       "Baudrate = 9600... OK"});
+                     },
+                     {}},
+        DownloadCase{"HexFileRefused",
+                     [](T& t) { t.view.files = {t.folder.Write("bad.hex", "junk\r\n")}; },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       "failed......error in hex file", "Baudrate = 9600... OK"});
+                     },
+                     {{"Invalid Hex File", "Warning"}}},
+        DownloadCase{"QuickDownloadFailsThenRecordsSucceed",
+                     [](T& t) { t.part.FailFrame('Q', 2, Fault::Nak); },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       "DOWNLOADING CODE [" + t.hexPath + "]:..........Failed",
+                                       "..........OK", "VERIFYING USER CODE: ... OK", t.Data(),
+                                       "DOWNLOADING SECURITY BITS: ... OK", "Baudrate = 9600... OK",
+                                       "STARTING USER CODE: ... OK"});
+                     },
+                     {}},
+        DownloadCase{"BothCodeDownloadsFail",
+                     [](T& t) {
+                         t.part.FailFrame('Q', 1, Fault::Nak);
+                         t.part.FailFrame('W', 1, Fault::Nak);
+                     },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       "DOWNLOADING CODE [" + t.hexPath + "]:..........Failed",
+                                       "..........Failed", "Baudrate = 9600... OK"});
+                     },
+                     {}},
+        DownloadCase{"VerificationFailsAndTheDownloadGoesOn",
+                     [](T& t) { t.part.CorruptReadBack(16, 0, 20); },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       t.Code(), "VERIFYING USER CODE: ... failed", t.Data(),
+                                       "DOWNLOADING SECURITY BITS: ... OK", "Baudrate = 9600... OK",
+                                       "STARTING USER CODE: ... OK"});
+                     },
+                     {}},
+        DownloadCase{"DataDialogCancelled",
+                     [](T& t) {
+                         t.view.files = {t.hexPath, ""};
+                     },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       t.Code(), "VERIFYING USER CODE: ... OK",
+                                       "Baudrate = 9600... OK"});
+                     },
+                     {}},
+        DownloadCase{
+            "DataFileRefused",
+            [](T& t) {
+                t.view.files = {t.hexPath, t.folder.Write("bad.txt", "9999,00-00-00-00\r\n")};
+            },
+            [](const T& t) {
+                return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK", t.Code(),
+                              "VERIFYING USER CODE: ... OK",
+                              "Downloading the data file: " +
+                                  (t.folder.Path() / "bad.txt").string() + " ...failed",
+                              "Baudrate = 9600... OK"});
+            },
+            {{"A data flash memory address specified in the text file is larger than "
+              "that allowed for this Vantor",
+              "Torrin"},
+             {"Invalid Dataflash TXT File", "Warning"}}},
+        DownloadCase{"DataFrameRefused",
+                     [](T& t) { t.part.FailFrame('E', 1, Fault::Nak); },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       t.Code(), "VERIFYING USER CODE: ... OK",
+                                       "DOWNLOADING DATA [" + t.dataPath + "]:..........Failed",
+                                       "Baudrate = 9600... OK"});
+                     },
+                     {{"Error encountered while dowloading the data, please retry.", "Warning"}}},
+        DownloadCase{"DataOnly",
+                     [](T& t) {
+                         t.g.DownloadMode = kDataOnly;
+                         t.view.files = {t.dataPath};
+                     },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       t.Data(), "DOWNLOADING SECURITY BITS: ... OK",
+                                       "Baudrate = 9600... OK", "STARTING USER CODE: ... OK"});
+                     },
+                     {}},
+        DownloadCase{"SecurityBitsRefused",
+                     [](T& t) { t.part.FailFrame('S', 1, Fault::Nak); },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       t.Code(), "VERIFYING USER CODE: ... OK", t.Data(),
+                                       "DOWNLOADING SECURITY BITS: ... failed",
+                                       "Baudrate = 9600... OK"});
+                     },
+                     {}},
+        DownloadCase{"NoSecurityModeWritesNothing",
+                     [](T& t) {
+                         t.g.LockMode = false;
+                         t.part.FailFrame('F', 1, Fault::Nak);
+                     },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       t.Code(), "VERIFYING USER CODE: ... OK", t.Data(),
+                                       "Error with Bootload mode", "Baudrate = 9600... OK"});
+                     },
+                     {}},
+        DownloadCase{"BootloadModeEnabled",
+                     [](T& t) { t.g.BootloadMode = true; },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       t.Code(), "VERIFYING USER CODE: ... OK", t.Data(),
+                                       "DOWNLOADING SECURITY BITS: ... OK",
+                                       "ENABLING BOOTLOAD MODE: ... OK", "Baudrate = 9600... OK",
+                                       "STARTING USER CODE: ... OK"});
+                     },
+                     {}},
+        DownloadCase{"SwitchBackRefused",
+                     [](T& t) { t.part.FailFrame('B', 2, Fault::Nak); },
+                     [](const T& t) {
+                         return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                                       t.Code(), "VERIFYING USER CODE: ... OK", t.Data(),
+                                       "DOWNLOADING SECURITY BITS: ... OK",
+                                       "Baudrate = 115200... failed",
+                                       "STARTING USER CODE: ... OK"});
+                     },
+                     {kBaudrateError}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionSequencesTest, PartWithoutFastRateNeverSwitches) {
+    part.SetIdentification("OVR 816 V1.00");
+    actions.DownloadButton_Click();
+    EXPECT_EQ(view.LogLines(),
+              Log({"ERASING CODE AND DATA... OK", "DOWNLOADING CODE [" + hexPath + "]:..........OK",
+                   "VERIFYING USER CODE: ... OK", Data(), "DOWNLOADING SECURITY BITS: ... OK",
+                   "STARTING USER CODE: ... OK"}));
+    EXPECT_EQ(part.Commands().find('B'), std::string::npos);
+    EXPECT_EQ(part.Commands().find('Q'), std::string::npos);
+}
+
+TEST_F(ActionSequencesTest, SerialSafeModeIsProgrammedOnlyWhenConfirmed) {
+    struct Case {
+        bool confirm;
+        int security;
+    };
+    for (const auto c : {Case{true, 0}, Case{false, 4}}) {
+        g.LockMode = true;
+        g.SecureMode = true;
+        g.SerialSafeMode = true;
+        view.confirmSerialSafe = c.confirm;
+        view.files = {hexPath, dataPath};
+        actions.DownloadButton_Click();
+        EXPECT_EQ(part.SecurityByte(), c.security);
+        EXPECT_EQ(g.SerialSafeMode, c.confirm);
+    }
+    EXPECT_EQ(view.confirmations, 2);
+}
+
+TEST_F(ActionSequencesTest, SwitchBackAfterAFailedSwitchUpNeverReopensAtZero) {
+    part.FailFrame('B', 1, Fault::Nak);
+    actions.DownloadButton_Click();
+    EXPECT_EQ(g.PCBaudrate, 9600);
+    EXPECT_THAT(port.OpenedRates(), ::testing::Each(9600));
+    EXPECT_EQ(part.StartedAt(), 0);
+}
+
+TEST_F(ActionSequencesTest, ResetIdentifiesAndRefreshesTheConfiguration) {
+    view.pcBaudrateText = "10473";
+    actions.ResetButton_Click();
+    EXPECT_EQ(view.log, "\r\nConfiguration: COM1, 10473 baud\r\nRESETTING PART: OK\r\n");
+    EXPECT_TRUE(g.PartReset);
+    EXPECT_EQ(view.windowUpdates, 2);
+    EXPECT_EQ(view.buttonSteps, "DEDE");
+}
+
+TEST_F(ActionSequencesTest, RunStartsTheCodeAtTheRunAddressWithoutIdentifying) {
+    g.RunAddress = 0xE000;
+    actions.RunButton_Click();
+    part.FailFrame('U', 2, Fault::Silence);
+    actions.RunButton_Click();
+    port.SetBusy(1);
+    actions.RunButton_Click();
+    EXPECT_EQ(view.log, "STARTING USER CODE: ... OK\r\nSTARTING USER CODE: ... failed\r\n");
+    EXPECT_THAT(view.shown, ElementsAre(kPortBusy));
+    EXPECT_EQ(part.StartedAt(), 0xE000);
+    EXPECT_EQ(part.Commands(), "IUU");
+}
+
+TEST_F(ActionSequencesTest, ChangeBaudrateTakesOnlyTheTwoRates) {
+    ASSERT_TRUE(actions.OpenCommPort());
+    EXPECT_FALSE(actions.ChangeBaudrate(19200));
+    g.FastBaudrateOption = false;
+    EXPECT_FALSE(actions.ChangeBaudrate(115200));
+    actions.CloseCommPort();
+    EXPECT_EQ(part.Commands(), "I");
+    EXPECT_THAT(view.shown, IsEmpty());
+}
+
+}  // namespace
+}  // namespace torrin
