@@ -1,0 +1,238 @@
+// The QM4730 model: results that answer to connections, offsets and touches; the ambient,
+// thresholds and status bits; power modes, the sequence period and the command bits.
+
+#include "SimBoardFixture.h"
+
+namespace simboard::testing {
+namespace {
+
+constexpr int kSequenceMs = 36;
+constexpr int kMidScale = 32768;
+
+int CinLow(int stage) {
+    return 0x080 + 8 * stage;
+}
+int CinHigh(int stage) {
+    return 0x081 + 8 * stage;
+}
+int AfeOffset(int stage) {
+    return 0x082 + 8 * stage;
+}
+int Result(int stage) {
+    return 0x00B + stage;
+}
+int Ambient(int stage) {
+    return 0x0F1 + 36 * stage;
+}
+
+class ChipModelTest : public SimBoardTest {
+protected:
+    void SetUp() override {
+        SimBoardTest::SetUp();
+        BroughtUp();
+    }
+    int ResultAfter(int ms, int stage) {
+        Advance(ms);
+        return ReadOne(Result(stage), kChip);
+    }
+    int Captures(int ms) {
+        Write(10, 0x0F00, kBoard);
+        int count = 0;
+        for (int t = 0; t < ms; ++t) {
+            Advance(1);
+            if (Read(11, 1, kBoard).status() == 1) {
+                Read(11, 12, kBoard, 1);
+                ++count;
+            }
+        }
+        return count;
+    }
+};
+
+TEST_F(ChipModelTest, InitialSetupConvertsNearMidScale) {
+    Advance(kSequenceMs);
+    for (int stage = 0; stage < 12; ++stage) {
+        EXPECT_NEAR(ReadOne(Result(stage), kChip), kMidScale, 400) << stage;
+        EXPECT_NEAR(ReadOne(Ambient(stage), kChip), kMidScale, 400) << stage;
+    }
+    EXPECT_EQ(ReadOne(0x008, kChip), 0);
+    EXPECT_EQ(ReadOne(0x009, kChip), 0);
+    EXPECT_EQ(ReadOne(0x00A, kChip), 0x0FFF);
+}
+
+TEST_F(ChipModelTest, TouchMovesTheResultBySideOfConnection) {
+    const int plusIdle = ResultAfter(kSequenceMs, 4);
+    const int differentialIdle = ReadOne(Result(11), kChip);
+    SimBoard_TouchSensor(4, 100);             // "+ Input" of stage 4
+    SimBoard_PressButton(SIM_BUTTON_CENTRE);  // "- Input" of stage 11
+    EXPECT_NEAR(ResultAfter(kSequenceMs, 4), plusIdle + 3000, 20);
+    EXPECT_NEAR(ReadOne(Result(11), kChip), differentialIdle - 3000, 20);
+    EXPECT_EQ(ReadOne(0x009, kChip), 1 << 4);
+    EXPECT_EQ(ReadOne(0x008, kChip), 1 << 11);
+    EXPECT_EQ(ReadOne(0x042, kChip), 1 << 4 | 1 << 11);
+}
+
+// One "- Input" or "+ Input" on CIN0 with every other input on Bias.
+struct OffsetCase {
+    const char* what;
+    int cinLow;
+    int afe;
+    int expected;  // relative to mid-scale: the input's 9000 counts and the offset's steps
+};
+
+TEST_F(ChipModelTest, AfeOffsetsAndSwapBitsShiftTheResult) {
+    const OffsetCase cases[] = {
+        {"minus input, no offset", 0xFFFD, 0x0000, -9000},
+        {"minus input, negative offset 10", 0xFFFD, 0x000A, -9000 + 10 * 640},
+        {"minus input, swapped negative offset", 0xFFFD, 0x008A, -9000 - 10 * 640},
+        {"minus input, swapped positive offset", 0xFFFD, 0x8A00, -9000 + 10 * 640},
+        {"plus input, positive offset 14", 0xFFFE, 0x0E00, 9000 - 14 * 640},
+        {"plus input, swapped negative offset", 0xFFFE, 0x0E85, 9000 - 14 * 640 - 5 * 640},
+        {"all on bias", 0xFFFF, 0x0000, 0},
+        {"floating input", 0xFFFC, 0x0000, 0},
+    };
+    for (const OffsetCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(CinLow(0), c.cinLow, kChip);
+        Write(CinHigh(0), 0x3FFF, kChip);
+        Write(AfeOffset(0), c.afe, kChip);
+        EXPECT_NEAR(ResultAfter(kSequenceMs, 0), kMidScale + c.expected, 6);
+    }
+    Write(CinLow(0), 0xFFFE, kChip);
+    Write(CinHigh(0), 0xFFFF, kChip);  // both offsets switched off
+    EXPECT_NEAR(ResultAfter(kSequenceMs, 0), kMidScale + 9000, 6);
+}
+
+// The steps of a negative-offset search: one offset step at a time from 0 reaches mid-scale.
+TEST_F(ChipModelTest, SteppingTheNegativeOffsetReachesMidScale) {
+    Write(CinLow(2), 0xFFDF, kChip);  // CIN2 on "- Input"
+    Write(AfeOffset(2), 0, kChip);
+    int offset = 0;
+    int result = ResultAfter(kSequenceMs, 2);
+    while (result < 30000 && offset < 63) {
+        Write(AfeOffset(2), ++offset, kChip);
+        result = ResultAfter(40, 2);
+    }
+    EXPECT_GE(result, 30000);
+    EXPECT_LE(result, 35000);
+}
+
+TEST_F(ChipModelTest, ThresholdsSitAroundTheAmbient) {
+    Advance(kSequenceMs);
+    for (int stage : {0, 8}) {
+        const int ambient = ReadOne(Ambient(stage), kChip);
+        // Offsets 1600 and sensitivity 6: a quarter of 1600 plus 6 times 3/64 of it.
+        EXPECT_EQ(ReadOne(0x0E0 + 36 * stage + 25, kChip), ambient + 1600);  // MAX_AVG
+        EXPECT_EQ(ReadOne(0x0E0 + 36 * stage + 26, kChip), ambient + 850);   // MAX_THRESHOLD
+        EXPECT_EQ(ReadOne(0x0E0 + 36 * stage + 32, kChip), ambient - 1600);  // MIN_AVG
+        EXPECT_EQ(ReadOne(0x0E0 + 36 * stage + 33, kChip), ambient - 850);   // MIN_THRESHOLD
+    }
+    Write(0x085, 800, kChip);     // STAGE0_OFFSET_HIGH
+    Write(0x083, 0x0006, kChip);  // positive sensitivity 0
+    Advance(kSequenceMs);
+    EXPECT_EQ(ReadOne(0x0E0 + 26, kChip), ReadOne(Ambient(0), kChip) + 200);
+}
+
+TEST_F(ChipModelTest, AmbientFollowsSlowlyOnlyWhenCalibrationIsEnabled) {
+    Advance(kSequenceMs);
+    const int start = ReadOne(Ambient(5), kChip);
+    const int startFrozen = ReadOne(Ambient(6), kChip);
+    Write(0x001, 0x0FFF & ~(1 << 6), kChip);
+    SimBoard_TouchSensor(5, 5);  // 150 counts: below the proximity distance
+    SimBoard_TouchSensor(6, 5);
+    Advance(kSequenceMs);
+    EXPECT_LT(ReadOne(Ambient(5), kChip) - start, 20);  // a sixteenth per conversion
+    Advance(100 * kSequenceMs);
+    EXPECT_NEAR(ReadOne(Ambient(5), kChip), start + 150, 25);
+    EXPECT_NEAR(ReadOne(Ambient(6), kChip), startFrozen, 1);
+}
+
+TEST_F(ChipModelTest, LongProximityBecomesTheNewAmbient) {
+    Advance(kSequenceMs);
+    Write(AfeOffset(1), ReadOne(AfeOffset(1), kChip) - 0x0100, kChip);  // one step up
+    Advance(kSequenceMs);
+    EXPECT_NEAR(ReadOne(Result(1), kChip) - ReadOne(Ambient(1), kChip), 640, 20);
+    Advance(256 * kSequenceMs);  // FP_PROXIMITY_RECAL is 255 sequences
+    EXPECT_NEAR(ReadOne(Result(1), kChip), ReadOne(Ambient(1), kChip), 20);
+}
+
+TEST_F(ChipModelTest, ForceCalTakesTheResultAsAmbientAndClearsItself) {
+    Advance(kSequenceMs);
+    Write(AfeOffset(3), ReadOne(AfeOffset(3), kChip) + 0x0300, kChip);
+    Advance(kSequenceMs);
+    ASSERT_GT(ReadOne(Ambient(3), kChip) - ReadOne(Result(3), kChip), 1500);
+    ASSERT_NE(ReadOne(0x008, kChip) & (1 << 3), 0);
+    Write(0x002, ReadOne(0x002, kChip) | 0x4000, kChip);
+    EXPECT_EQ(ReadOne(0x002, kChip), 0x0442);
+    EXPECT_NEAR(ReadOne(Ambient(3), kChip), ReadOne(Result(3), kChip), 12);
+    Advance(kSequenceMs);
+    EXPECT_EQ(ReadOne(0x008, kChip), 0);
+}
+
+TEST_F(ChipModelTest, SoftwareResetRestoresTheInitialRegisters) {
+    const std::uint16_t sensitivity = ReadOne(0x0AB, kChip);
+    Write(0x0AB, 0, kChip);
+    Write(0x001, 0x1234, kChip);
+    Write(0x000, 0x04B0, kChip);
+    EXPECT_EQ(ReadOne(0x000, kChip), 0x00B0);
+    EXPECT_EQ(ReadOne(0x001, kChip), 0x0FFF);
+    EXPECT_EQ(ReadOne(0x0AB, kChip), sensitivity);
+}
+
+TEST_F(ChipModelTest, ShutdownStopsConversionAndCapture) {
+    for (int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        Write(0x000, 0x00B0 | mode, kChip);
+        Write(10, 0x0F00, kBoard);
+        const int frozen = ResultAfter(kSequenceMs, 4);
+        SimBoard_TouchSensor(4, 100);
+        EXPECT_EQ(ResultAfter(10 * kSequenceMs, 4), frozen);
+        EXPECT_EQ(Read(11, 1, kBoard).status(), 0);
+        Write(0x000, 0x00B0, kChip);
+        EXPECT_GT(ResultAfter(kSequenceMs, 4), frozen + 2000);
+        SimBoard_ReleaseAll();
+        Advance(kSequenceMs);
+    }
+}
+
+TEST_F(ChipModelTest, SequencePeriodFollowsDecimationStagesAndPowerMode) {
+    struct Case {
+        int pwrControl;
+        int captures;  // in one second, give or take the phase of the first
+    };
+    const Case cases[] = {
+        {0x00B0, 1000 / 36},  {0x01B0, 1000 / 18},  {0x02B0, 1000 / 9}, {0x03B0, 1000 / 9},
+        {0x0030, 1000 / 12},  {0x00D0, 1000 / 36},   // 13 stages are taken as 12
+        {0x00B2, 1000 / 236}, {0x00BE, 1000 / 836},  // low power adds 200 or 800 ms
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pwrControl);
+        Write(0x000, c.pwrControl, kChip);
+        EXPECT_NEAR(Captures(1000), c.captures, 1);
+    }
+}
+
+TEST_F(ChipModelTest, DemoFingerIsAliveAndFollowsTheSeed) {
+    auto words = [&](std::uint32_t seed) {
+        SimBoardScenario scenario;
+        SimBoard_DefaultScenario(&scenario);
+        scenario.seed = seed;
+        scenario.demoFinger = 1;
+        Reset(scenario);
+        std::vector<std::uint16_t> seen;
+        for (int t = 0; t < 60000; t += 50) {
+            Advance(50);
+            seen.push_back(SimBoard_ReadBoardRegister(2));
+            seen.push_back(SimBoard_ReadBoardRegister(3));
+        }
+        return seen;
+    };
+    const std::vector<std::uint16_t> first = words(7);
+    EXPECT_GT(std::count_if(first.begin(), first.end(), [](std::uint16_t w) { return w != 0; }),
+              10);
+    EXPECT_EQ(words(7), first);
+    EXPECT_NE(words(8), first);
+}
+
+}  // namespace
+}  // namespace simboard::testing
