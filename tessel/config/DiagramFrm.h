@@ -1,24 +1,88 @@
 #pragma once
-// The chip's configuration window, opened by the main window's "Register Configuration"
-// button. For now it only says what it will hold and closes again.
+// The chip's configuration window: the QM4730 drawn as a block diagram with its pins, the
+// 24 stage buttons, the converter, the serial interface the board uses, and the buttons that
+// open the chip dialogs and run the whole-chip actions. It reads what it shows from the board
+// when it loads and keeps no copy of the chip's registers.
 
+#include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <array>
+#include <cstdint>
 
-class QLabel;
-class QPushButton;
+#include "LcButton.h"
+#include "Led.h"
 
 namespace tessel {
 
 class DiagramFrm : public QDialog {
-    Q_OBJECT
 public:
     explicit DiagramFrm(QWidget* parent = nullptr);
+    ~DiagramFrm() override;
 
-    // The load step, run by the opener before the window is shown modally.
+    // The open block diagram, whose pin 8 caption the excitation source dialog rewrites;
+    // nothing while none is open.
+    static DiagramFrm* Instance();
+
     void Form_Load();
 
-    QLabel* ContentsLbl;
-    QPushButton* cmdClose;
+    // Event procedures.
+    void AddressCmb_Click();
+    void CmdInitReg_Click();
+    void CmdEasySetup_Click();
+    void AdcCmd_Click();
+    void CmdAmbComp_Click();
+    void CmdInt_Click();
+    void CmdPowerControl_Click();
+    void ExciteSourceCmd_Click();
+    void CmdIntStat_Click();
+    void RegValCmd_Click();
+    void CmdCreateConfig_Click();
+    void GetAllOffsetsCmd_Click();
+    // The input and sequencer buttons of stage N.
+    void MuxStage_Click(int stage);
+    void RRStage_Click(int stage);
+    void CmdExit_Click();
+
+    // Board register SERIAL_INTERFACE as last read (or, failing a read-back, as last written).
+    std::int32_t SerialInterfaceCopy = 0;
+
+    // One label per chip pin; elements 15 and 16 do not exist.
+    std::array<QLabel*, 23> CinLbl{};
+    QGroupBox* SpiFrm;
+    QGroupBox* I2cFrm;
+    QComboBox* AddressCmb;
+    QLineEdit* Add1Txt;
+    QLineEdit* Add0Txt;
+    std::array<platform::LcButton*, 12> MuxStage{};
+    std::array<platform::LcButton*, 12> RRStage{};
+    platform::LcButton* AdcCmd;
+    platform::LcButton* CmdAmbComp;
+    platform::LcButton* CmdInt;
+    platform::LcButton* CmdPowerControl;
+    platform::LcButton* ExciteSourceCmd;
+    platform::LcButton* CmdIntStat;
+    platform::LcButton* RegValCmd;
+    platform::LcButton* CmdEasySetup;
+    platform::LcButton* CmdInitReg;
+    platform::LcButton* CmdCreateConfig;
+    platform::LcButton* GetAllOffsetsCmd;
+    platform::Led* GetOffsetsLed;
+    platform::LcButton* CmdExit;
+
+private:
+    QWidget* BuildDiagram();
+    QWidget* BuildInterfaceFrames();
+    QWidget* BuildButtonRow();
+    void ConnectHandlers();
+    void ShowInterface();
+    void ShowAddressPins();
+    void ShowPin8();
+
+    template <typename Window>
+    void OpenDialog();
 };
 
 }  // namespace tessel

@@ -4,16 +4,15 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "ChipRegisters.h"
+#include "NumberText.h"
+
 namespace tessel {
 
 namespace {
 
 // The chip's conversion clock: one decimation step of a conversion takes 1/250000 s.
 constexpr double kBaseRate = 250000.0;
-
-int Field(std::int32_t value, int lowBit, int width) {
-    return (value >> lowBit) & ((1 << width) - 1);
-}
 
 struct DecodedRegisters {
     double D, S, C, K, L, F, Pf, Pl, W, Rf, Rl;
@@ -26,19 +25,20 @@ DecodedRegisters Decode(const std::array<std::int32_t, 5>& r) {
     static constexpr double kPowerDown[] = {1.25, 1.5, 1.75, 2};
     auto atMost11 = [](int v) { return v > 11 ? 11 : v; };
     auto atLeast1 = [](int v) { return v == 0 ? 1 : v; };
+    using namespace chip;
     DecodedRegisters d{};
-    d.D = kDecimation[Field(r[0], 8, 2)];
-    d.S = atMost11(Field(r[0], 4, 4));
-    d.C = kConvDelay[Field(r[0], 2, 2)];
-    d.K = kFpSkip[Field(r[1], 12, 2)];
-    d.L = Field(r[1], 14, 2);
-    d.F = atMost11(Field(r[2], 0, 4));
-    d.Pf = atLeast1(Field(r[2], 4, 4));
-    d.Pl = atLeast1(Field(r[2], 8, 4));
-    d.W = kPowerDown[Field(r[2], 12, 2)];
-    const int fpRecal = Field(r[4], 0, 10);
+    d.D = kDecimation[GetField(r[0], DECIMATION)];
+    d.S = SequenceLastStage(r[0]);
+    d.C = kConvDelay[GetField(r[0], LP_CONV_DELAY)];
+    d.K = kFpSkip[GetField(r[1], AVG_FP_SKIP)];
+    d.L = GetField(r[1], AVG_LP_SKIP);
+    d.F = atMost11(GetField(r[2], FF_SKIP_CNT));
+    d.Pf = atLeast1(GetField(r[2], FP_PROXIMITY_CNT));
+    d.Pl = atLeast1(GetField(r[2], LP_PROXIMITY_CNT));
+    d.W = kPowerDown[GetField(r[2], PWR_DOWN_TIMEOUT)];
+    const int fpRecal = GetField(r[4], FP_PROXIMITY_RECAL);
     d.Rf = fpRecal < 15 ? 15 : fpRecal;
-    d.Rl = atLeast1(Field(r[4], 10, 6));
+    d.Rl = atLeast1(GetField(r[4], LP_PROXIMITY_RECAL));
     return d;
 }
 
@@ -119,8 +119,7 @@ TimingFigures ComputeTimingFigures(const std::array<std::int32_t, 5>& registers)
     f.NMProxTim = TimesText(Tf * d.Pf * 16, 4, "s");
     f.NMRecalTim = TimesText(Tf * d.Rf, 4, "s");
     // The power-down time builds on the proximity timeout as shown, not the unrounded one.
-    const double shownProximity = ParseNumber(FormatFixed(Tf * d.Pf * 16, 4));
-    f.NMPowDown = TimesText(shownProximity * d.W, 4, "s");
+    f.NMPowDown = TimesText(LeadingNumber(f.NMProxTim) * d.W, 4, "s");
     f.LPFastUp = TimesText(Tl * 1000, 2, "ms");
     f.LPSlowUp = TimesText(Tl * (d.L + 1) * 1000, 2, "ms");
     f.LPProxTim = TimesText(Tl * (d.Pl * 4) + d.C, 4, "s");

@@ -1,0 +1,31 @@
+#include "FieldEdit.h"
+
+#include <array>
+
+namespace tessel {
+
+std::optional<std::int32_t> ReadOneRegister(int address, RegisterSpace space) {
+    std::int16_t replyStatus = 0;
+    std::array<std::int32_t, 1> value{};
+    if (!ReadRegisters(address, 1, space, 0, replyStatus, value)) return std::nullopt;
+    return value[0];
+}
+
+bool WriteField(int address, RegisterSpace space, Field field, std::int32_t fieldValue) {
+    const auto read = ReadOneRegister(address, space);
+    if (!read) return false;
+    WriteRegister(address, PutField(*read, field, fieldValue), space);
+    return true;
+}
+
+bool WriteChipLowBits(int address, std::span<const bool> states) {
+    const auto read = ReadChipRegister(address);
+    if (!read) return false;
+    std::array<std::int16_t, 16> bits{};
+    WordToBits(*read, bits);
+    for (std::size_t k = 0; k < states.size() && k < bits.size(); ++k) bits[k] = states[k] ? 1 : 0;
+    WriteRegister(address, BitsToWord(bits), ChipSpace);
+    return true;
+}
+
+}  // namespace tessel
