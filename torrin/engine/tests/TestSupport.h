@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct ShownMessage {
     std::string title;
     bool operator==(const ShownMessage&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const ShownMessage& message) {
+    return out << '"' << message.text << "\" titled \"" << message.title << '"';
+}
 
 class RecordingMessages : public Messages {
 public:
