@@ -8,7 +8,8 @@
 //   coclass {GUID} Name "help string" [creatable] [default Name] [source Name]
 //   propget memid Name long vtable-slot "help string"
 //   propput memid Name long vtable-slot "help string"
-// A propget or propput line belongs to the interface above it. '#' starts a comment line.
+// A propget or propput line belongs to the interface above it; a dual interface derives from
+// IDispatch. A line starting with "#" is a comment.
 
 #include <optional>
 #include <string>
