@@ -270,11 +270,6 @@ void Board::ReleaseAll() {
     fingers_.ReleaseAll();
 }
 
-std::int64_t Board::NowUs() {
-    catchUp();
-    return nowUs_;
-}
-
 void Board::InjectFault(int fault, int count) {
     switch (fault) {
         case SIM_FAULT_FAIL_REQUEST:

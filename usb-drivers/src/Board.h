@@ -40,7 +40,6 @@ public:
     void Touch(int sensor, int perMille);
     void StartGesture(Gesture gesture);
     void ReleaseAll();
-    std::int64_t NowUs();
     void InjectFault(int fault, int count);
     void ClearFaults();
     std::uint16_t ReadChip(std::uint16_t address);
