@@ -43,7 +43,9 @@ SIM_BOARD_API void SimBoard_DefaultScenario(SimBoardScenario* scenario);
 SIM_BOARD_API void SimBoard_Reset(const SimBoardScenario* scenario);
 
 /* The clock the board runs on, in milliseconds. Null: the steady clock of the machine. The
- * board reads it at every call and catches up on the conversions it missed. */
+ * board reads it at every call and catches up on the conversions it missed. Changing the clock
+ * keeps the board's own time going on from where it stood; SimBoard_Reset starts it afresh at
+ * the clock's time. The log records the clock's own time. */
 SIM_BOARD_API void SimBoard_UseClock(int64_t (*nowMs)(void* context), void* context);
 
 /* Stimuli, effective from the current time. percent 0 releases. */
@@ -83,7 +85,8 @@ SIM_BOARD_API void SimBoard_ClearFaults(void);
 
 /* Direct register access, bypassing USB and the firmware's rules: a write stores the value as
  * it is (read-only registers included; the chip recomputes its results at its next
- * conversion). Reads first bring the board up to the current time. */
+ * conversion) and runs no command (no mode is taken, no reset made). Reads first bring the
+ * board up to the current time. */
 SIM_BOARD_API uint16_t SimBoard_ReadChipRegister(uint16_t address);
 SIM_BOARD_API void SimBoard_WriteChipRegister(uint16_t address, uint16_t value);
 SIM_BOARD_API uint16_t SimBoard_ReadBoardRegister(uint16_t address);

@@ -240,7 +240,7 @@ std::int16_t Board::serveRegisterAccess(std::int32_t value, std::uint16_t index,
 // value: the EEPROM start address; index: the last index of the data stage.
 std::int16_t Board::serveEeprom(bool write, std::int32_t value, std::uint16_t index,
                                 std::uint8_t* buffer) {
-    if (index >= kPacketSize || value < 0 || value + index >= SIM_BOARD_EEPROM_SIZE) {
+    if (index >= kPacketSize || value < 0 || std::int64_t{value} + index >= SIM_BOARD_EEPROM_SIZE) {
         return kOutsideEeprom;
     }
     if (write) {

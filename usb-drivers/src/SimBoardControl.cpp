@@ -24,6 +24,7 @@ Board& lockedBoard(std::unique_lock<std::mutex>& lock) {
 extern "C" {
 
 void SimBoard_DefaultScenario(SimBoardScenario* scenario) {
+    if (scenario == nullptr) return;
     std::memset(scenario, 0, sizeof *scenario);
     scenario->partId = 0x1472;
     scenario->boardType = 1;

@@ -182,6 +182,25 @@ TEST_F(FirmwareTest, ButtonAndSliderRegistersFollowTheFingers) {
     EXPECT_EQ(ReadOne(3, kBoard), 0);
 }
 
+std::int64_t LaterClock(void* ms) {
+    return *static_cast<std::int64_t*>(ms);
+}
+
+TEST_F(FirmwareTest, ChangingClocksKeepsTheBoardsTimeGoing) {
+    Write(kModeSelect, kConverterMode, kBoard);
+    Advance(kSequenceMs);
+    std::int64_t laterMs = 5'000'000;
+    SimBoard_UseClock(&LaterClock, &laterMs);
+    EXPECT_EQ(Poll(), 1);
+    Read(kResultWindow, 12, kBoard, 1);
+    EXPECT_EQ(Poll(), 0);  // no jump of time: nothing new was captured
+    laterMs += kSequenceMs;
+    EXPECT_EQ(Poll(), 1);
+    SimBoardRequest last;
+    ASSERT_EQ(SimBoard_GetRequest(SimBoard_RequestCount() - 1, &last), 0);
+    EXPECT_EQ(last.timeMs, laterMs);
+}
+
 TEST_F(FirmwareTest, ThresholdModeCapturesOnlyAroundATouch) {
     Write(7, 0x0002, kBoard);
     Write(kModeSelect, kConverterMode, kBoard);
