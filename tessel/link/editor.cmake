@@ -15,6 +15,7 @@ if(TARGET tessel_link)
         ${CMAKE_CURRENT_LIST_DIR}/tests/NumberTextTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/RegisterFileTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/RegCtrlFrmTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/RegCtrlFrmBoardTest.cpp
     )
     target_compile_definitions(tessel_editor_tests PRIVATE
         REGISTER_FILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/tests/fixtures")
