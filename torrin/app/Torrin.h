@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QWidget>
+#include <filesystem>
+
+#include "ActionSequences.h"
+#include "ConfigurationWindow.h"
+#include "Dialogs.h"
+#include "GlobalVariables.h"
+#include "SerialPort.h"
+#include "TorrinView.h"
+
+namespace torrin {
+
+// The progress bar control as the download procedures drive it.
+class ProgressBarControl : public ProgressBar {
+public:
+    explicit ProgressBarControl(QProgressBar* bar) : bar_(bar) {}
+    void SetVisible(bool visible) override;
+    void SetMin(float min) override;
+    void SetMax(float max) override;
+    void SetValue(float value) override;
+    float Min() const override { return min_; }
+
+private:
+    void ApplyRange();
+    QProgressBar* bar_;
+    float min_ = 0;
+    float max_ = 100;
+};
+
+// The downloader's one window: the main frame with the status log and the action buttons, and
+// the configuration frame in its place while it is shown.
+class Torrin : public QWidget, public TorrinView {
+    Q_OBJECT
+
+public:
+    Torrin(SerialPort& port, Dialogs& dialogs, std::filesystem::path programFolder,
+           QWidget* parent = nullptr);
+
+    void Form_Load();
+    void ResetButton_Click();
+    void DownloadButton_Click();
+    void RunButton_Click();
+    void ConfButton_click();
+
+    // TorrinView
+    void MsgBox(const std::string& text, const std::string& title) override;
+    void AppendStatus(const std::string& piece) override;
+    void DisableButtons() override;
+    void EnableButtons() override;
+    std::string PCBaudrateText() const override;
+    std::string FrequencyText() const override;
+    std::string ChooseFile(const std::string& filter) override;
+    bool ConfirmSerialSafeMode() override;
+    void UpdateConfigurationWindow() override;
+    bool UpdateConfigurationData() override;
+    ProgressBar& Progress() override { return progress_; }
+
+    const GlobalVariables& Settings() const { return g_; }
+
+    QFrame* Torrinwindow;
+    ConfigurationWindow* Configuration;
+    QPlainTextEdit* Status;
+    QPushButton* ResetButton;
+    QPushButton* ConfButton;
+    QPushButton* RunButton;
+    QPushButton* DownloadButton;
+    QProgressBar* ProgressBarWidget;
+    QLabel* Label8;
+    QLabel* Picture1;
+
+protected:
+    // Closing is never refused; during an action (only possible while the serial-safe
+    // confirmation waits) the program ends at once.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QFrame* MakeMainFrame();
+    QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent);
+    void LoadDefaultData();
+    void ShowMainFrame();
+    template <class Action>
+    void RunAction(Action action);
+
+    GlobalVariables g_;
+    Dialogs& dialogs_;
+    ProgressBarControl progress_;
+    ActionSequences actions_;
+    bool actionRunning_ = false;
+};
+
+}  // namespace torrin

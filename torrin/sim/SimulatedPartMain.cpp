@@ -1,0 +1,65 @@
+// Runs a simulated Vantor part on a pseudo-terminal and links it as a port of Torrin's ports
+// folder, so that Torrin can be tried without hardware.
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "PtyPart.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void RequestStop(int) {
+    stopRequested = 1;
+}
+
+// The parts whose configuration files ship with Torrin.
+const std::map<std::string, torrin::sim::PartModel> kParts = {
+    {"812", {"OVR 812 V2.41", 11059200, 1024}},
+    {"816", {"OVR 816 V1.07", 11059200, 512}},
+    {"832", {"OVR 832 V3.02", 12582912, 1024}},
+};
+
+int Usage() {
+    std::cerr << "usage: torrin-sim-part [--part 812|816|832] [--port 1-4] [--ports FOLDER]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::string part = "812";
+    std::string port = "1";
+    std::filesystem::path ports = TORRIN_DEFAULT_PORTS_FOLDER;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--part") == 0)
+            part = argv[i + 1];
+        else if (std::strcmp(argv[i], "--port") == 0)
+            port = argv[i + 1];
+        else if (std::strcmp(argv[i], "--ports") == 0)
+            ports = argv[i + 1];
+        else
+            return Usage();
+    }
+    if (argc % 2 == 0 || !kParts.contains(part) || port.size() != 1 || port[0] < '1' ||
+        port[0] > '4') {
+        return Usage();
+    }
+    torrin::sim::PtyPart simulated(kParts.at(part));
+    const auto link = ports / ("Com" + port);
+    std::filesystem::create_directories(ports);
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(simulated.DevicePath(), link);
+    std::cout << "Simulated part " << kParts.at(part).identification << " on "
+              << simulated.DevicePath() << ", linked as " << link.string() << "; Ctrl-C ends it.\n";
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
+    while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::filesystem::remove(link);
+    return 0;
+}
