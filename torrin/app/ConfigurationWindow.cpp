@@ -96,6 +96,8 @@ QWidget* ConfigurationWindow::MakeSerialPortSetupFrame() {
 
     PCBaudrateTextbox = MakeTextbox("PCBaudrateTextbox", "9600", frame);
     KernelBaudrateTextbox = MakeTextbox("KernelBaudrateTextbox", "9600", frame);
+    PCBaudrateTextbox->setMinimumWidth(80);
+    KernelBaudrateTextbox->setMinimumWidth(80);
     auto* layout = new QGridLayout(frame);
     layout->addWidget(crystal, 0, 0, 1, 3);
     layout->addWidget(port, 1, 0, 1, 3);

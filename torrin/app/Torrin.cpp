@@ -154,6 +154,7 @@ void Torrin::ConfButton_click() {
     Torrinwindow->setVisible(false);
     Configuration->setVisible(true);
     setWindowTitle("Configuration");
+    adjustSize();
     EnableButtons();
 }
 
@@ -161,6 +162,7 @@ void Torrin::ShowMainFrame() {
     Torrinwindow->setVisible(true);
     Configuration->setVisible(false);
     setWindowTitle("Torrin");
+    adjustSize();
     EnableButtons();
 }
 

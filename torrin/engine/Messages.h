@@ -11,6 +11,4 @@ public:
     virtual void MsgBox(const std::string& text, const std::string& title) = 0;
 };
 
-inline constexpr int kExclamationOk = 48;
-
 }  // namespace torrin

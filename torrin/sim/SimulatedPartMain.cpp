@@ -25,6 +25,14 @@ const std::map<std::string, torrin::sim::PartModel> kParts = {
     {"832", {"OVR 832 V3.02", 12582912, 1024}},
 };
 
+// Shows the letters of the frames heard since the last report ('I' for an identification).
+void ReportNewFrames(torrin::sim::PtyPart& simulated, std::size_t& reported) {
+    const auto heard = simulated.WithPart([](torrin::sim::VantorPart& p) { return p.Commands(); });
+    if (heard.size() == reported) return;
+    std::cout << "heard " << heard.substr(reported) << std::endl;
+    reported = heard.size();
+}
+
 int Usage() {
     std::cerr << "usage: torrin-sim-part [--part 812|816|832] [--port 1-4] [--ports FOLDER]\n";
     return 2;
@@ -59,7 +67,11 @@ int main(int argc, char* argv[]) {
               << simulated.DevicePath() << ", linked as " << link.string() << "; Ctrl-C ends it.\n";
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
-    while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::size_t reported = 0;
+    while (!stopRequested) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ReportNewFrames(simulated, reported);
+    }
     std::filesystem::remove(link);
     return 0;
 }

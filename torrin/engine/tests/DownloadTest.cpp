@@ -17,7 +17,7 @@ using ::testing::IsEmpty;
 // Three records: two on page 0 (one of them crossing into page 1) and one on page 16.
 const char* const kCode =
     ":03000000020030CB\r\n"
-    ":0400FE00A1B2C3D4F2\r\n"
+    ":0400FE00A1B2C3D414\r\n"
     ":02100000ABCD76\r\n"
     ":00000001FF\r\n";
 
