@@ -235,6 +235,39 @@ TEST_F(IdentifyTest, WithoutFastBaudrateTheTimerValuesStayAsTheFileGivesThem) {
     EXPECT_EQ(g.T3FD, 45);
 }
 
+TEST_F(IdentifyTest, ShippedPartFilesAreReadWithoutComplaint) {
+    struct Case {
+        const char* identification;
+        std::int32_t codeSize;
+        bool fastBaudrate;
+        std::int16_t crystal;
+        std::int32_t core;
+        int t3con;
+        int t3fd;
+    };
+    folder.AddConfigurationFiles();
+    port.Close(g.PortHandle);
+    for (const auto c : {Case{"OVR 812 V2.41", 62464, true, 0, 11059200, 0x81, 0x20},
+                         Case{"OVR 816 V1.07", 8192, false, 0, 11059200, 0, 0},
+                         Case{"OVR 832 V3.02", 63488, true, 1, 12582912, 0x81, 0x2D}}) {
+        SCOPED_TRACE(c.identification);
+        GlobalVariables fresh;
+        LoadDefaultData(fresh);
+        g = fresh;
+        g.PortHandle = port.Open(9600, 1);
+        part.SetIdentification(c.identification);
+        EXPECT_TRUE(Identify());
+        port.Close(g.PortHandle);
+        EXPECT_THAT(messages.shown, IsEmpty());
+        EXPECT_EQ(g.CodeSize, c.codeSize);
+        EXPECT_EQ(g.FastBaudrateOption, c.fastBaudrate);
+        EXPECT_EQ(g.CrystalType, c.crystal);
+        EXPECT_EQ(g.CoreFrequency, c.core);
+        EXPECT_EQ(g.T3CON, c.t3con);
+        EXPECT_EQ(g.T3FD, c.t3fd);
+    }
+}
+
 TEST(ComputeT3Settings, DividerFromTheCoreClock) {
     struct Case {
         std::int32_t core;
