@@ -108,6 +108,10 @@ Reply VantorPart::Answer(std::span<const std::uint8_t> frame) {
         return WithFault(kIdentify, [this] { return Reply{IdentificationReply()}; });
     }
     const bool quick = frame[1] == 'Q';
+    if (!quick && frame[2] == 0) {
+        Error("frame without a command letter");
+        return {{kNak}};
+    }
     const char letter = static_cast<char>(quick ? 'Q' : frame[3]);
     commands_ += letter;
     if (SumOf(frame.subspan(2)) != 0) {
