@@ -1,0 +1,101 @@
+#pragma once
+// The config windows' tests run against the simulated board on the virtual clock and read
+// what the windows did from the board's request log, decoded into register accesses.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "SimulatedBoard.h"
+#include "TestServices.h"
+#include "USB_Utils.h"
+
+namespace tessel::testing {
+
+// One register access as the board saw it: a write with its value, or a read with its count.
+struct Access {
+    bool write;
+    RegisterSpace space;
+    int address;
+    int valueOrCount;
+    bool operator==(const Access&) const = default;
+};
+
+inline Access ChipWrite(int address, int value) {
+    return {true, ChipSpace, address, value};
+}
+inline Access ChipRead(int address, int count = 1) {
+    return {false, ChipSpace, address, count};
+}
+inline Access BoardWrite(int address, int value) {
+    return {true, BoardSpace, address, value};
+}
+inline Access BoardRead(int address, int count = 1) {
+    return {false, BoardSpace, address, count};
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Access& a) {
+    return out << (a.write ? "write " : "read ") << (a.space == ChipSpace ? "chip " : "board ")
+               << std::hex << "0x" << a.address << (a.write ? " = 0x" : " x") << a.valueOrCount
+               << std::dec;
+}
+
+inline Access Decode(const SimBoardRequest& r) {
+    if (r.direction == 0) {
+        const int address = (r.data[60] & 0x3F) << 4 | (r.data[61] & 0x0F);
+        const auto space = static_cast<RegisterSpace>(r.data[61] >> 7);
+        return {true, space, address, r.data[62] << 8 | r.data[63]};
+    }
+    const auto space = static_cast<RegisterSpace>((r.value >> 15) & 1);
+    return {false, space, r.value & 0x3FF, (r.value >> 10) & 0x1F};
+}
+
+class BoardTest : public ::testing::Test {
+protected:
+    explicit BoardTest(const SimBoardScenario& scenario = SimulatedBoard::DefaultScenario())
+        : board(seams.clock, scenario) {
+        BoardHandle = board.BringUp();
+        board.Control().ClearLog();
+        seams.clock.ClearWaits();
+    }
+
+    const SimBoardControl& sim() const { return board.Control(); }
+
+    // Every register access since the last Forget.
+    std::vector<Access> Accesses() const {
+        std::vector<Access> all;
+        for (const auto& r : board.Log()) all.push_back(Decode(r));
+        return all;
+    }
+    std::vector<SimBoardRequest> Requests() const { return board.Log(); }
+    void Forget() {
+        board.Control().ClearLog();
+        seams.clock.ClearWaits();
+    }
+
+    // Runs action, which opens a modal window; inspect sees the window once it is shown, then
+    // the window is closed. Fails the test when no modal window opened.
+    void WhileModal(const std::function<void()>& action,
+                    const std::function<void(QWidget*)>& inspect) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return;
+            seen = true;
+            inspect(modal);
+            modal->close();
+        });
+        action();
+        EXPECT_TRUE(seen) << "no modal window opened";
+    }
+
+    TestServices seams;
+    SimulatedBoard board;
+};
+
+}  // namespace tessel::testing
