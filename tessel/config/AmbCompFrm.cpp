@@ -59,7 +59,7 @@ QLineEdit* MakeFigureBox(const QString& name, QWidget* parent) {
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
     box->setAlignment(Qt::AlignRight);
-    box->setMaximumWidth(100);
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance("00000.0000ms") + 16);
     return box;
 }
 

@@ -32,7 +32,7 @@ public:
         small.setPointSizeF(small.pointSizeF() * 0.85);
         setFont(small);
         Place();
-        setFixedSize(kRowWidth, kBracketHeight + (lines_ + 1) * fontMetrics().height());
+        setFixedSize(kRowWidth, kBracketHeight + (lines_ + 1) * fontMetrics().height() + 2);
         setToolTip(ToolTip());
     }
 
@@ -50,7 +50,8 @@ protected:
             p.drawLine(right, 1, right, 5);
             const int textTop = kBracketHeight + f.line * h;
             p.drawLine(mid, 5, mid, textTop);
-            p.drawText(QRect(f.x, textTop, f.width, h), Qt::AlignCenter, f.field.text);
+            p.drawText(QRect(f.x, textTop, f.width, h), Qt::AlignCenter | Qt::TextDontClip,
+                       f.field.text);
         }
     }
 
