@@ -11,6 +11,8 @@ target_link_libraries(tessel_shell PUBLIC
 add_executable(tessel_shell_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/ShellTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/FileUtilsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/QM4730TopLevelFrmTest.cpp
 )
-target_link_libraries(tessel_shell_tests PRIVATE tessel_shell GTest::gtest Qt6::Widgets)
+target_link_libraries(tessel_shell_tests PRIVATE
+    tessel_shell tessel_testing GTest::gtest Qt6::Widgets)
 gtest_discover_tests(tessel_shell_tests PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}" DISCOVERY_TIMEOUT 60)
