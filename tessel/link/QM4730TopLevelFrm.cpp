@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
