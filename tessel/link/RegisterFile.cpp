@@ -1,11 +1,13 @@
 #include "RegisterFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -65,6 +67,20 @@ int CreateTemporaryBeside(const std::string& path, std::string& tempPath) {
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+// A link is replaced through: the file it names gets the new content, the link stays.
+std::string ReplacedFile(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error)) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+    return error ? path : target.string();
+}
+
+// The new file keeps the permissions of the one it replaces.
+void KeepPermissions(int fd, const std::string& replaced) {
+    struct stat old {};
+    if (::stat(replaced.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
 }
 
 }  // namespace
@@ -129,12 +145,14 @@ std::optional<std::vector<std::int32_t>> LoadRegisterFile(const std::string& pat
 }
 
 bool ReplaceFile(const std::string& path, std::string_view content) {
+    const std::string target = ReplacedFile(path);
     std::string tempPath;
-    const int fd = CreateTemporaryBeside(path, tempPath);
+    const int fd = CreateTemporaryBeside(target, tempPath);
     if (fd < 0) return false;
+    KeepPermissions(fd, target);
     const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (written && closed && std::rename(tempPath.c_str(), path.c_str()) == 0) return true;
+    if (written && closed && std::rename(tempPath.c_str(), target.c_str()) == 0) return true;
     std::remove(tempPath.c_str());
     return false;
 }

@@ -155,6 +155,19 @@ TEST_F(RegisterFileFolderTest, ReplaceFileCreatesOrReplacesTheWholeFileAndLeaves
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"setup.txt"});
 }
 
+TEST_F(RegisterFileFolderTest, ReplaceFileKeepsPermissionsAndWritesThroughALink) {
+    const fs::path target = folder_ / "setup.txt";
+    const fs::path link = folder_ / "link.txt";
+    std::ofstream(target) << "old";
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("setup.txt", link);
+    ASSERT_TRUE(ReplaceFile(link.string(), "new"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(FileBytes(target), "new");
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"link.txt", "setup.txt"}));
+}
+
 TEST_F(RegisterFileFolderTest, FailedReplaceKeepsTheOldTargetAndRemovesTheTemporaryFile) {
     const fs::path target = folder_ / "setup.txt";
     fs::create_directory(target);
