@@ -22,6 +22,7 @@ constexpr int kFirstStageRegister = 0x080;
 constexpr int kStageBoxCount = 96;
 constexpr int kHighestAddress = 0x3FF;
 constexpr int kLampMs = 200;
+constexpr int kHideReadOnlyBox = 4;  // file dialog flag
 
 constexpr const char* kFileFilter = "QM4720 Register Files(*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr const char* kFileError = "Error in writing to file";
@@ -263,7 +264,7 @@ void RegCtrlFrm::CmdWriteReg_Click() {
 
 bool RegCtrlFrm::ChooseRegisterFile(bool save) {
     RegisterFileDialog->setCancelError(true);
-    RegisterFileDialog->setFlags(4);
+    RegisterFileDialog->setFlags(kHideReadOnlyBox);
     RegisterFileDialog->setFilter(kFileFilter);
     RegisterFileDialog->setFilterIndex(1);
     RegisterFileDialog->setFileName({});
