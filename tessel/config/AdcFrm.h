@@ -6,6 +6,7 @@
 namespace tessel {
 
 class AdcFrm : public PlaceholderFrm {
+    Q_OBJECT
 public:
     explicit AdcFrm(QWidget* parent = nullptr)
         : PlaceholderFrm("AdcFrm", "CDC Converter ",

@@ -17,6 +17,7 @@
 namespace tessel {
 
 class AmbCompFrm : public QDialog {
+    Q_OBJECT
 public:
     explicit AmbCompFrm(QWidget* parent = nullptr);
 

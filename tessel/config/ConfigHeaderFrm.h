@@ -6,6 +6,7 @@
 namespace tessel {
 
 class ConfigHeaderFrm : public PlaceholderFrm {
+    Q_OBJECT
 public:
     explicit ConfigHeaderFrm(QWidget* parent = nullptr)
         : PlaceholderFrm("ConfigHeaderFrm", "Create Config File",

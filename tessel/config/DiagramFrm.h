@@ -18,6 +18,7 @@
 namespace tessel {
 
 class DiagramFrm : public QDialog {
+    Q_OBJECT
 public:
     explicit DiagramFrm(QWidget* parent = nullptr);
     ~DiagramFrm() override;

@@ -6,6 +6,7 @@
 namespace tessel {
 
 class ExcitSourceFrm : public PlaceholderFrm {
+    Q_OBJECT
 public:
     explicit ExcitSourceFrm(QWidget* parent = nullptr)
         : PlaceholderFrm("ExcitSourceFrm", "Excitation Source",

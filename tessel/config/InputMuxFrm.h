@@ -7,6 +7,7 @@
 namespace tessel {
 
 class InputMuxFrm : public PlaceholderFrm {
+    Q_OBJECT
 public:
     explicit InputMuxFrm(QWidget* parent = nullptr);
 

@@ -6,6 +6,7 @@
 namespace tessel {
 
 class IntStatFrm : public PlaceholderFrm {
+    Q_OBJECT
 public:
     explicit IntStatFrm(QWidget* parent = nullptr)
         : PlaceholderFrm("IntStatFrm", " CDC Status",

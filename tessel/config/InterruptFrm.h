@@ -6,6 +6,7 @@
 namespace tessel {
 
 class InterruptFrm : public PlaceholderFrm {
+    Q_OBJECT
 public:
     explicit InterruptFrm(QWidget* parent = nullptr)
         : PlaceholderFrm("InterruptFrm", "Interrupt Configuration Registers",

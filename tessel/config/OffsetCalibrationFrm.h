@@ -6,6 +6,7 @@
 namespace tessel {
 
 class OffsetCalibrationFrm : public PlaceholderFrm {
+    Q_OBJECT
 public:
     explicit OffsetCalibrationFrm(QWidget* parent = nullptr)
         : PlaceholderFrm(

@@ -11,6 +11,7 @@
 namespace tessel {
 
 class PlaceholderFrm : public QDialog {
+    Q_OBJECT
 public:
     PlaceholderFrm(const QString& objectName, const QString& caption, const QString& purpose,
                    QWidget* parent);

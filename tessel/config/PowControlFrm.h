@@ -6,6 +6,7 @@
 namespace tessel {
 
 class PowControlFrm : public PlaceholderFrm {
+    Q_OBJECT
 public:
     explicit PowControlFrm(QWidget* parent = nullptr)
         : PlaceholderFrm(

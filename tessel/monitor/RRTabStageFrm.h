@@ -10,6 +10,7 @@
 namespace tessel {
 
 class RRTabStageFrm : public QDialog {
+    Q_OBJECT
 public:
     explicit RRTabStageFrm(QWidget* parent = nullptr);
 
