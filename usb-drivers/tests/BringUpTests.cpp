@@ -3,9 +3,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <set>
 
 #include "SimBoardFixture.h"
 
@@ -98,6 +101,28 @@ TEST_F(BringUpTest, DownloadRefusesMissingAndCorruptImages) {
 TEST_F(BringUpTest, ImageShipsInTheProgramFolder) {
     EXPECT_TRUE(fs::exists(fs::path(SIM_TEST_PROGRAM_DIR) / "QM4730 Protocol FX2 - Version 4.hex"));
     EXPECT_TRUE(fs::exists(fs::path(SIM_TEST_PROGRAM_DIR) / "usb-drivers/libOVR_CYUSB_USB4.so"));
+}
+
+TEST(UsbLibrary, ExportsOnlyTheUsbFunctionsAndTheControlSurface) {
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(
+        ::popen("nm -D --defined-only '" SIM_TEST_LIBRARY "'", "r"), ::pclose);
+    ASSERT_NE(nm, nullptr);
+    std::set<std::string> others;
+    int controls = 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, nm.get()) != nullptr) {
+        std::string text(line);
+        text.erase(text.find_last_not_of(" \n") + 1);
+        const std::string symbol = text.substr(text.rfind(' ') + 1);
+        if (symbol.starts_with("SimBoard_")) {
+            ++controls;
+        } else {
+            others.insert(symbol);
+        }
+    }
+    EXPECT_EQ(others, (std::set<std::string>{"Connect", "Download_Firmware", "Search_For_Boards",
+                                             "Vendor_Request"}));
+    EXPECT_EQ(controls, 21);
 }
 
 TEST_F(BringUpTest, DefaultEepromMatchesTheDefaultChip) {
