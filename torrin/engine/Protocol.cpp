@@ -28,7 +28,12 @@ Frame CommandFrame(char letter, std::span<const std::uint8_t> payload) {
 }
 
 Frame QuickPageFrame(int page, const CodeImage::Page& bytes) {
-    Frame frame{0x07, 'Q', static_cast<std::uint8_t>(page)};
+    // Reserved up front: the whole frame is one allocation of its known size.
+    Frame frame;
+    frame.reserve(3 + bytes.size() + 1);
+    frame.push_back(0x07);
+    frame.push_back('Q');
+    frame.push_back(static_cast<std::uint8_t>(page));
     frame.insert(frame.end(), bytes.begin(), bytes.end());
     frame.push_back(Checksum(std::span(frame).subspan(2)));
     return frame;
