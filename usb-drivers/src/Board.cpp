@@ -254,7 +254,7 @@ std::int16_t Board::serveEeprom(bool write, std::int32_t value, std::uint16_t in
 
 void Board::Touch(int sensor, int perMille) {
     catchUp();
-    if (sensor >= 0 && sensor < SIM_BOARD_SENSOR_COUNT) fingers_.Hold(sensor, perMille);
+    if (sensor >= 0 && sensor < SIM_BOARD_SENSOR_COUNT) fingers_.Hold(sensor, perMille, nowUs_);
 }
 
 void Board::StartGesture(Gesture gesture) {

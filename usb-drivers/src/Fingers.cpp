@@ -11,6 +11,8 @@ constexpr std::int64_t kMs = 1000;
 constexpr int kTouched = 500;         // strength from which a button or the slider counts
 constexpr int kSegmentTouched = 300;  // strength from which a slider segment counts
 constexpr int kCommandTravel = 32;    // slider travel that makes a go-up or go-down command
+constexpr std::int64_t kCommandPulse = 50 * kMs;
+constexpr std::int64_t kCommandRepeat = 400 * kMs;  // while a button stays held
 constexpr std::int64_t kTapLongest = 300 * kMs;
 constexpr std::int64_t kTapShown = 200 * kMs;
 
@@ -23,17 +25,25 @@ enum SliderBits : std::uint16_t {
     SLIDER_ACTIVATION = 1u << 15,
 };
 
+// Whole command travels in a slide's travel, rounded towards minus infinity.
+int travelSteps(int travel) {
+    return travel >= 0 ? travel / kCommandTravel
+                       : -((-travel + kCommandTravel - 1) / kCommandTravel);
+}
+
 }  // namespace
 
 void Fingers::Reset(std::uint32_t seed, bool demoFinger, std::int64_t nowUs) {
     held_.fill(0);
+    heldSinceUs_.fill(0);
     gesture_ = {};
     demoFinger_ = demoFinger;
     random_ = Random(seed);
     nextDemoUs_ = nowUs + random_.Between(1000, 3000) * kMs;
 }
 
-void Fingers::Hold(int sensor, int perMille) {
+void Fingers::Hold(int sensor, int perMille, std::int64_t nowUs) {
+    if (held_[sensor] < kTouched) heldSinceUs_[sensor] = nowUs;
     held_[sensor] = std::clamp(perMille, 0, 1000);
 }
 
@@ -99,13 +109,23 @@ int Fingers::Strength(int sensor, std::int64_t timeUs) const {
     return std::max(held_[sensor], gestureStrength(sensor, timeUs));
 }
 
+std::int64_t Fingers::pressStart(int button, std::int64_t timeUs) const {
+    const int sensor = kFirstButtonSensor + button;
+    if (held_[sensor] >= kTouched) return heldSinceUs_[sensor];
+    if (gestureStrength(sensor, timeUs) >= kTouched) return gesture_.startUs;
+    return -1;
+}
+
 std::uint16_t Fingers::ButtonWord(std::int64_t timeUs) const {
     std::uint16_t word = 0;
     for (int b = 0; b < kButtonCount; ++b) {
-        if (Strength(kFirstButtonSensor + b, timeUs) >= kTouched) word |= 1u << b;
+        const std::int64_t since = pressStart(b, timeUs);
+        if (since < 0) continue;
+        word |= 1u << b;
+        // Down, Up, Left and Right give the go commands of bits 5-8.
+        if (b < 4 && (timeUs - since) % kCommandRepeat < kCommandPulse) word |= 1u << (5 + b);
     }
-    // The firmware's go commands (bits 5-8) follow the Down, Up, Left and Right buttons.
-    return static_cast<std::uint16_t>(word | (word & 0x0F) << 5);
+    return word;
 }
 
 std::uint16_t Fingers::SliderWord(std::int64_t timeUs) const {
@@ -135,9 +155,12 @@ std::uint16_t Fingers::SliderWord(std::int64_t timeUs) const {
     if (touched > 2) word |= LARGE_FINGER_ACROSS;
     if (touched > 0 && last - first + 1 > touched) word |= TWO_FINGERS_TOUCHING;
     if (slide && timeUs >= gesture_.startUs && timeUs < gesture_.endUs) {
-        const int travel = slidePosition(timeUs) - gesture_.from;
-        if (travel >= kCommandTravel) word |= SLIDER_GO_UP_COMMAND;
-        if (travel <= -kCommandTravel) word |= SLIDER_GO_DOWN_COMMAND;
+        // A pulse whenever the travel passed another multiple of the command travel lately.
+        const int before = slidePosition(std::max(gesture_.startUs, timeUs - kCommandPulse));
+        const int steps = travelSteps(slidePosition(timeUs) - gesture_.from);
+        const int stepsBefore = travelSteps(before - gesture_.from);
+        if (steps > stepsBefore) word |= SLIDER_GO_UP_COMMAND;
+        if (steps < stepsBefore) word |= SLIDER_GO_DOWN_COMMAND;
     }
     return word;
 }
