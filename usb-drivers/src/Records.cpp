@@ -1,6 +1,7 @@
 #include "Records.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace simboard {
 
