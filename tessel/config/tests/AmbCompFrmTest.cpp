@@ -255,6 +255,15 @@ TEST_F(AmbCompFrmTest, ForceCalShowsItsBitAtOnceAndTheChipHalfASecondLater) {
     EXPECT_EQ(frm.findChild<QLabel*>("ContrReg1Lbl_14")->text(), "0");
 }
 
+TEST_F(AmbCompFrmTest, ARedisplayWhoseReadBringsNoValueLeavesTheDisplayAsShown) {
+    LoadReady();
+    frm.CmdForceCal->click();
+    sim().InjectFault(SIM_FAULT_WRONG_ECHO, 1);
+    seams.clock.Advance(500);
+    EXPECT_EQ(frm.findChild<QLabel*>("ContrReg1Lbl_14")->text(), "1");
+    EXPECT_EQ(Label("Lab2"), "0x3535");
+}
+
 TEST_F(AmbCompFrmTest, CommandBitsBeforeReadyWriteButStartNoRefresh) {
     Load();
     frm.CmdResetConv->click();
