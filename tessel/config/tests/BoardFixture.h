@@ -83,13 +83,22 @@ protected:
     void WhileModal(const std::function<void()>& action,
                     const std::function<void(QWidget*)>& inspect) {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr) return;
-            seen = true;
-            inspect(modal);
-            modal->close();
-        });
+        QObject context;  // drops the pending looks once the action has returned
+        // Looks again on later passes until the modal is up, so that events pumped before
+        // the window's exec() cannot leave it open and the test hanging.
+        std::function<void(int)> look = [&](int triesLeft) {
+            QTimer::singleShot(0, &context, [&, triesLeft] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (modal == nullptr) {
+                    if (triesLeft > 0) look(triesLeft - 1);
+                    return;
+                }
+                seen = true;
+                inspect(modal);
+                modal->close();
+            });
+        };
+        look(1000);
         action();
         EXPECT_TRUE(seen) << "no modal window opened";
     }

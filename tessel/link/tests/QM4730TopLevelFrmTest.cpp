@@ -423,10 +423,16 @@ TEST_F(MainWindowTest, ShowingMinimisingAndRestoringEachRepeatTheIdentification)
 struct ModalWatcher {
     QString opened;
     bool overMainWindow = false;
-    void CloseNextModal(QWidget* mainWindow) {
-        QTimer::singleShot(0, [this, mainWindow] {
+    QObject context;  // drops the pending looks when the watcher goes
+    // Looks again on later passes of the event loop until the modal is up, so that events
+    // pumped before the window's exec() cannot leave it open and the test hanging.
+    void CloseNextModal(QWidget* mainWindow, int triesLeft = 1000) {
+        QTimer::singleShot(0, &context, [this, mainWindow, triesLeft] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr) return;
+            if (modal == nullptr) {
+                if (triesLeft > 0) CloseNextModal(mainWindow, triesLeft - 1);
+                return;
+            }
             opened = modal->metaObject()->className();
             overMainWindow = modal->parentWidget() == mainWindow && modal->isModal();
             auto* close = modal->findChild<QPushButton*>("cmdClose");
