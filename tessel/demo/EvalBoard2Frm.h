@@ -1,24 +1,14 @@
 #pragma once
-// The demonstration window of board firmware 1, opened by the main window's demo button.
-// For now it only says what it will hold and closes again.
+// The demonstration window of board firmware 1.
 
-#include <QDialog>
-
-class QLabel;
-class QPushButton;
+#include "EvalBoardFrm.h"
 
 namespace tessel {
 
-class EvalBoard2Frm : public QDialog {
+class EvalBoard2Frm : public EvalBoardFrm {
     Q_OBJECT
 public:
-    explicit EvalBoard2Frm(QWidget* parent = nullptr);
-
-    // The load step, run by the opener before the window is shown modally.
-    void Form_Load();
-
-    QLabel* ContentsLbl;
-    QPushButton* cmdClose;
+    explicit EvalBoard2Frm(QWidget* parent = nullptr) : EvalBoardFrm(1, "EvalBoard2Frm", parent) {}
 };
 
 }  // namespace tessel

@@ -1,24 +1,14 @@
 #pragma once
-// The demonstration window of board firmware 58, opened by the main window's demo button.
-// For now it only says what it will hold and closes again.
+// The demonstration window of board firmware 58.
 
-#include <QDialog>
-
-class QLabel;
-class QPushButton;
+#include "EvalBoardFrm.h"
 
 namespace tessel {
 
-class EvalBoard3Frm : public QDialog {
+class EvalBoard3Frm : public EvalBoardFrm {
     Q_OBJECT
 public:
-    explicit EvalBoard3Frm(QWidget* parent = nullptr);
-
-    // The load step, run by the opener before the window is shown modally.
-    void Form_Load();
-
-    QLabel* ContentsLbl;
-    QPushButton* cmdClose;
+    explicit EvalBoard3Frm(QWidget* parent = nullptr) : EvalBoardFrm(58, "EvalBoard3Frm", parent) {}
 };
 
 }  // namespace tessel
