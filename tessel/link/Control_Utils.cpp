@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace tessel {
 
@@ -22,6 +23,17 @@ int firstItemStartingWith(const QComboBox& box, const QString& text,
     return -1;
 }
 
+// Selecting the item is a click on it, so the box's change event is raised even when the item
+// was already selected (Qt stays silent for the index a box already has). The box shows the
+// item's full text afterwards.
+void SelectRaisingTheChange(QComboBox& box, int index) {
+    if (box.currentIndex() == index) {
+        const QSignalBlocker quiet(&box);
+        box.setCurrentIndex(-1);
+    }
+    box.setCurrentIndex(index);
+}
+
 }  // namespace
 
 void ComboAutoComplete(QComboBox* box, int& keyCode, Qt::CaseSensitivity comparison) {
@@ -32,9 +44,7 @@ void ComboAutoComplete(QComboBox* box, int& keyCode, Qt::CaseSensitivity compari
     keyCode = 0;
     const int match = firstItemStartingWith(*box, text, comparison);
     if (match >= 0) {
-        box->setCurrentIndex(match);
-        // Re-selecting the current item changes nothing in the box: show its text again.
-        box->setEditText(box->itemText(match));
+        SelectRaisingTheChange(*box, match);
     } else {
         box->setEditText(text);
     }

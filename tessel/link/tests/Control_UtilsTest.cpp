@@ -40,6 +40,23 @@ TEST_F(ComboAutoCompleteTest, TypingOverTheWholeTextSelectsTheFirstMatchEitherCa
     }
 }
 
+// The item found is selected as a click on it would select it: the change is raised also when
+// that item was already the box's selection, here before and after a text that matched nothing.
+TEST_F(ComboAutoCompleteTest, AMatchOfTheSelectedItemStillRaisesTheChange) {
+    box.setCurrentIndex(1);
+    selections.clear();
+    for (const char* before : {"Shutdown Mode", "u"}) {
+        box.setEditText(before);
+        box.lineEdit()->selectAll();
+        int code = 's';
+        ComboAutoComplete(&box, code, Qt::CaseInsensitive);
+        EXPECT_EQ(box.currentIndex(), 1);
+        EXPECT_EQ(box.lineEdit()->text(), "Shutdown Mode");
+        EXPECT_EQ(box.lineEdit()->selectedText(), "hutdown Mode");
+    }
+    EXPECT_EQ(selections, (std::vector<int>{1, 1}));
+}
+
 TEST_F(ComboAutoCompleteTest, NoMatchLeavesTheTypedTextWithNothingSelected) {
     int code = 'u';
     ComboAutoComplete(&box, code, Qt::CaseInsensitive);
