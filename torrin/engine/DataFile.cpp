@@ -1,5 +1,7 @@
 #include "DataFile.h"
 
+#include <limits>
+
 #include "NumberText.h"
 #include "TextLines.h"
 
@@ -16,12 +18,24 @@ void ShowPageTooLarge(Messages& messages) {
         "Torrin");
 }
 
+std::string_view PageText(std::string_view line, std::size_t comma) {
+    return TrimBlanks(line.substr(0, comma));
+}
+
+// A page above the part's highest is named as such, whatever else is wrong with its line.
+bool PageTooLarge(std::string_view line, std::int32_t dataSize) {
+    const auto comma = line.find(',');
+    if (comma == std::string_view::npos) return false;
+    const auto page = WholeNumber(PageText(line, comma), std::numeric_limits<std::int64_t>::max());
+    return page && *page > dataSize;
+}
+
 }  // namespace
 
 std::optional<DataLine> ParseDataLine(std::string_view line) {
     const auto comma = line.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
-    const auto page = WholeNumber(TrimBlanks(line.substr(0, comma)), kLargestPage);
+    const auto page = WholeNumber(PageText(line, comma), kLargestPage);
     if (!page) return std::nullopt;
     DataLine result{static_cast<std::int32_t>(*page), {}};
     const auto fields = line.substr(comma + 1);
@@ -50,12 +64,11 @@ bool CheckDataFile(const std::string& path, std::int32_t dataSize, Messages& mes
     const auto lines = ReadTextLines(path);
     if (!lines) return false;
     for (const auto& line : *lines) {
-        const auto parsed = ParseDataLine(line);
-        if (!parsed) return false;
-        if (parsed->page > dataSize) {
+        if (PageTooLarge(line, dataSize)) {
             ShowPageTooLarge(messages);
             return false;
         }
+        if (!ParseDataLine(line)) return false;
     }
     return true;
 }

@@ -165,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"Good", "0,12-34-56-78\r\n255,aa bb cc dd\r\n", true, {}},
         DataCase{"EmptyLastLineAllowed", "0,12-34-56-78\r\n\r\n", true, {}},
         DataCase{"PageAboveDataSize", "300,12-34-56-78\r\n", false, {kPageTooLarge}},
+        DataCase{"PageAboveDataSizeWithBadData", "300,12-34\r\n", false, {kPageTooLarge}},
+        DataCase{"PageBeyondSixteenBits", "70000,12-34-56-78\r\n", false, {kPageTooLarge}},
         DataCase{"NoComma", "0 12-34-56-78\r\n", false, {}},
         DataCase{"EmptyLineInTheMiddle", "0,12-34-56-78\r\n\r\n1,00-00-00-00\r\n", false, {}},
         DataCase{"PageNotANumber", "1x,12-34-56-78\r\n", false, {}},
