@@ -15,6 +15,10 @@ FieldList::FieldList(const QString& objectName, QWidget* parent) : QComboBox(par
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    // Enter or leaving the box after typed text would choose the entry that matches the text;
+    // typing must choose nothing.
+    QObject::disconnect(lineEdit(), &QLineEdit::returnPressed, nullptr, nullptr);
+    QObject::disconnect(lineEdit(), &QLineEdit::editingFinished, nullptr, nullptr);
 }
 
 void FieldList::Fill(const QStringList& entries) {

@@ -150,6 +150,19 @@ TEST_F(AmbCompFrmTest, EveryListWritesItsOwnField) {
     }
 }
 
+TEST_F(AmbCompFrmTest, TextTypedIntoAListChoosesNoEntry) {
+    LoadReady();
+    QLineEdit* typed = frm.PowDownCmb->lineEdit();
+    typed->setText("1.5");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QCoreApplication::sendEvent(frm.PowDownCmb, &enter);
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(typed, &leave);
+    EXPECT_EQ(Accesses(), std::vector<Access>{});
+    EXPECT_EQ(frm.PowDownCmb->currentIndex(), 3);
+    EXPECT_EQ(chip(0x002), 0x3535);
+}
+
 TEST_F(AmbCompFrmTest, AStageBoxWritesAllTwelveEnablesAndKeepsTheUpperBits) {
     LoadReady();
     sim().WriteChipRegister(0x001, 0xF000);  // the chip changed behind the dialog's back
