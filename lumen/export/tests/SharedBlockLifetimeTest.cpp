@@ -42,6 +42,16 @@ TEST_F(SharedBlockLifetime, AnotherProcessSeesAPutAtOnce) {
     EXPECT_EQ(first->wait(), 0);
 }
 
+TEST_F(SharedBlockLifetime, ClientValuesAreDecimalOrHexadecimalNeverOctal) {
+    EXPECT_EQ(clientRun({"X_AxisStatus=010", "X_AxisStatus", "Y_AxisStatus=-0x10", "Y_AxisStatus",
+                         "NewUpdate=-2147483648", "NewUpdate"}),
+              "X_AxisStatus=10\nY_AxisStatus=-16\nNewUpdate=-2147483648\n");
+    for (const char* refused : {"NewUpdate=0x100000000", "NewUpdate=12abc", "NewUpdate="}) {
+        std::string output;
+        EXPECT_EQ(runProgram({LUMEN_CLIENT_PATH, refused}, &output), 1) << refused;
+    }
+}
+
 TEST_F(SharedBlockLifetime, BlockStartsAgainAfterTheLastProcessLeaves) {
     auto only = holder("X_AxisSensorValue0=77");
     EXPECT_EQ((*sandbox_.rawBlock())[4], 77);
