@@ -180,6 +180,15 @@ TEST_F(AmbCompFrmTest, AFieldEditWhoseReadBringsNoValueWritesNothing) {
     for (const auto& a : Accesses()) EXPECT_FALSE(a.write) << a;
     EXPECT_EQ(chip(0x002), 0x3535);
     EXPECT_EQ(Label("Lab2"), "0x3535");
+
+    // A number box's commit likewise, and its box shows the chip's value again.
+    Forget();
+    sim().InjectFault(SIM_FAULT_WRONG_ECHO, 1);
+    Type(frm.FullPowCtrlTxt, "99");
+    PressEnter(frm.FullPowCtrlTxt);
+    for (const auto& a : Accesses()) EXPECT_FALSE(a.write) << a;
+    EXPECT_EQ(chip(0x004), 0x0C0A);
+    EXPECT_EQ(frm.FullPowCtrlTxt->text(), "10");
 }
 
 TEST_F(AmbCompFrmTest, NumberBoxesCommitOnEnterWithinTheirRange) {
