@@ -21,6 +21,8 @@ struct Attachment {
     int fd = -1;
     SharedExportData* data = nullptr;
     std::string name;
+    // A forked child shares our open file description, and with it the locks that count us.
+    pid_t attachedBy = 0;
 };
 
 // Local so that it exists when the module attaches during the library's static initialisation.
@@ -114,16 +116,20 @@ SharedExportData* attachSharedExportData() {
         return nullptr;
     }
     setLock(fd, kGateByte, F_UNLCK, false);
-    attachment() = Attachment{fd, data, name};
+    attachment() = Attachment{fd, data, name, ::getpid()};
     return data;
 }
 
 void detachSharedExportData() {
     Attachment& current = attachment();
     if (current.data == nullptr) return;
-    setLock(current.fd, kGateByte, F_WRLCK, true);
-    setLock(current.fd, kAttachedByte, F_UNLCK, false);
-    if (setLock(current.fd, kAttachedByte, F_WRLCK, false)) ::shm_unlink(current.name.c_str());
+    // A forked child leaving must neither drop the locks its parent still counts on nor remove
+    // the block under it; closing its descriptor releases nothing while the parent holds one.
+    if (current.attachedBy == ::getpid()) {
+        setLock(current.fd, kGateByte, F_WRLCK, true);
+        setLock(current.fd, kAttachedByte, F_UNLCK, false);
+        if (setLock(current.fd, kAttachedByte, F_WRLCK, false)) ::shm_unlink(current.name.c_str());
+    }
     ::munmap(current.data, sizeof(SharedExportData));
     // Closing the only descriptor of our open file description drops both locks.
     ::close(current.fd);

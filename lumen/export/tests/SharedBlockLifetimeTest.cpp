@@ -1,6 +1,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -119,6 +121,45 @@ TEST(SharedBlockInProcess, UnloadingTheLibraryLosesTheValues) {
             << "the library stayed loaded";
         EXPECT_FALSE(sandbox.rawBlock().has_value());
     }
+}
+
+// A child forked by a client shares the client's hold on the block; its leaving must not end
+// the block for the client, nor for processes that attach afterwards.
+TEST(SharedBlockInProcess, AForkedChildLeavingKeepsTheBlockOfItsParent) {
+    LumenSandbox sandbox;
+    void* server = ::dlopen(LUMEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(server, nullptr) << ::dlerror();
+    const auto registerServer =
+        reinterpret_cast<DllRegisterServerFunction>(::dlsym(server, "DllRegisterServer"));
+    ASSERT_EQ(registerServer(), S_OK);
+    const auto getClassObject =
+        reinterpret_cast<DllGetClassObjectFunction>(::dlsym(server, "DllGetClassObject"));
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClassObject(CLSID_Export, IID_IClassFactory, reinterpret_cast<void**>(&factory)),
+              S_OK);
+    IExport* object = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IExport, reinterpret_cast<void**>(&object)),
+              S_OK);
+    ASSERT_EQ(object->put_X_AxisSensorValue0(55), S_OK);
+
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) std::exit(0);  // runs the library's finalisers, as a forked worker would
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const auto block = sandbox.rawBlock();
+    ASSERT_TRUE(block.has_value()) << "the child removed the block its parent still uses";
+    EXPECT_EQ((*block)[4], 55);
+    std::string output;
+    EXPECT_EQ(runProgram({LUMEN_CLIENT_PATH, "X_AxisSensorValue0"}, &output), 0);
+    EXPECT_EQ(output, "X_AxisSensorValue0=55\n");
+
+    object->Release();
+    factory->Release();
+    ASSERT_EQ(::dlclose(server), 0);
+    EXPECT_FALSE(sandbox.rawBlock().has_value());
 }
 
 }  // namespace
