@@ -58,16 +58,18 @@ bool QuickDownloadCode(Link& link, const std::string& path) {
 }
 
 bool DownloadCode(Link& link, const std::string& path) {
-    const auto records = ReadHexRecords(path);
-    if (!records) {
+    auto lines = ReadHexLines(path);
+    if (!lines) {
         link.g.CommandOK = false;
         return false;
     }
-    ShowProgressFirst(link.progress, static_cast<float>(records->size()));
+    // The closing end record is not passed; every other line is, sent or skipped.
+    if (!lines->empty() && !lines->back()) lines->pop_back();
+    ShowProgressFirst(link.progress, static_cast<float>(lines->size()));
     int passed = 0;
-    for (const auto& record : *records) {
-        if (link.g.CommandOK) {
-            link.g.CommandOK = link.Acknowledged(WriteCodeFrame(record.address, record.data));
+    for (const auto& record : *lines) {
+        if (record && link.g.CommandOK) {
+            link.g.CommandOK = link.Acknowledged(WriteCodeFrame(record->address, record->data));
         }
         link.progress.SetValue(static_cast<float>(++passed));
     }

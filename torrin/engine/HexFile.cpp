@@ -71,15 +71,28 @@ bool IsEndRecord(std::string_view line) {
     return TrimBlanks(line) == kEndRecord;
 }
 
-std::optional<std::vector<HexRecord>> ReadHexRecords(const std::string& path) {
+std::optional<std::vector<std::optional<HexRecord>>> ReadHexLines(const std::string& path) {
     const auto lines = ReadTextLines(path);
+    if (!lines) return std::nullopt;
+    std::vector<std::optional<HexRecord>> records;
+    for (const auto& line : *lines) {
+        if (IsEndRecord(line)) {
+            records.emplace_back();
+            continue;
+        }
+        auto record = ParseHexRecord(line);
+        if (!record) return std::nullopt;
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::optional<std::vector<HexRecord>> ReadHexRecords(const std::string& path) {
+    const auto lines = ReadHexLines(path);
     if (!lines) return std::nullopt;
     std::vector<HexRecord> records;
     for (const auto& line : *lines) {
-        if (IsEndRecord(line)) continue;
-        auto record = ParseHexRecord(line);
-        if (!record) return std::nullopt;
-        records.push_back(std::move(*record));
+        if (line) records.push_back(*line);
     }
     return records;
 }

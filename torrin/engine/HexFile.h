@@ -35,8 +35,12 @@ std::optional<HexRecord> ParseHexRecord(std::string_view line);
 
 bool IsEndRecord(std::string_view line);
 
-// The records of a HEX file in file order, the end record and empty trailing lines left out.
-// Nothing when the file cannot be read or holds a line ParseHexRecord refuses.
+// Every line of a HEX file in file order: its record, or no record for an end record; empty
+// trailing lines left out. Nothing when the file cannot be read or holds a line ParseHexRecord
+// refuses.
+std::optional<std::vector<std::optional<HexRecord>>> ReadHexLines(const std::string& path);
+
+// The records of a HEX file in file order, end records left out.
 std::optional<std::vector<HexRecord>> ReadHexRecords(const std::string& path);
 
 // Checks every record of the file against the part's code size and the image; shows

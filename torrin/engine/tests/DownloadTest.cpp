@@ -122,6 +122,15 @@ TEST_F(DownloadTest, RecordDownloadWritesTheFileAndShowsEveryLinePassed) {
                                             "Value 2", "Value 3", "Visible 0"));
 }
 
+TEST_F(DownloadTest, RecordDownloadCountsAnEndRecordBeforeTheLastLineAsPassed) {
+    const auto path = folder.Write(
+        "code.hex", ":03000000020030CB\r\n:00000001FF\r\n:02100000ABCD76\r\n:00000001FF\r\n");
+    EXPECT_TRUE(DownloadCode(link, path));
+    EXPECT_EQ(Letters(), "WW");
+    EXPECT_THAT(progress.steps, ElementsAre("Visible 1", "Min 0", "Max 3", "Value 0", "Value 1",
+                                            "Value 2", "Value 3", "Visible 0"));
+}
+
 TEST_F(DownloadTest, RecordDownloadStopsSendingButKeepsCountingAfterARefusal) {
     part.FailFrame('W', 1, Fault::Silence);
     EXPECT_FALSE(DownloadCode(link, folder.Write("code.hex", kCode)));
