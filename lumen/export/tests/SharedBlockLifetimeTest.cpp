@@ -162,4 +162,22 @@ TEST(SharedBlockInProcess, AForkedChildLeavingKeepsTheBlockOfItsParent) {
     EXPECT_FALSE(sandbox.rawBlock().has_value());
 }
 
+// Without the block an object would have nowhere to read or write: no class object is handed
+// out, while registration still works.
+TEST(SharedBlockInProcess, WithoutTheBlockNoClassObjectIsHandedOut) {
+    LumenSandbox sandbox;
+    ::setenv("LUMEN_SHM_NAME", "/lumen-test/not-a-shared-memory-name", 1);
+    void* server = ::dlopen(LUMEN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(server, nullptr) << ::dlerror();
+    const auto registerServer =
+        reinterpret_cast<DllRegisterServerFunction>(::dlsym(server, "DllRegisterServer"));
+    EXPECT_EQ(registerServer(), S_OK);
+    const auto getClassObject =
+        reinterpret_cast<DllGetClassObjectFunction>(::dlsym(server, "DllGetClassObject"));
+    void* factory = reinterpret_cast<void*>(1);
+    EXPECT_EQ(getClassObject(CLSID_Export, IID_IClassFactory, &factory), E_FAIL);
+    EXPECT_EQ(factory, nullptr);
+    ASSERT_EQ(::dlclose(server), 0);
+}
+
 }  // namespace
