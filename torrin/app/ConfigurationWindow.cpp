@@ -1,6 +1,7 @@
 #include "ConfigurationWindow.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,6 +54,14 @@ int Selected(const std::array<QRadioButton*, N>& options) {
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// Focus that leaves a box within the window runs its procedure, changed or not; focus taken by
+// another window (a message box included) does not.
+bool LeavesWithinTheWindow(QEvent* event) {
+    if (event->type() != QEvent::FocusOut) return false;
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 }  // namespace
@@ -148,6 +157,7 @@ QWidget* ConfigurationWindow::MakeRunFrame() {
     RunAddressButton[0]->setChecked(true);
     RunAddressTextbox = MakeTextbox("RunAddressTextbox", "", frame);
     RunAddressTextbox->setEnabled(false);
+    RunAddressTextbox->installEventFilter(this);
     BootloadOptionButton =
         MakeCheck("BootloadOptionButton", "Bootload Option (Always run from E000h)", frame);
     RunAfterDownloadButton =
@@ -177,10 +187,6 @@ void ConfigurationWindow::Connect() {
         connect(RunAddressButton[i], &QRadioButton::clicked, this,
                 [this, i] { RunAddressButton_Click(i); });
     }
-    connect(FrequencyTextbox, &QLineEdit::editingFinished, this,
-            &ConfigurationWindow::FrequencyTextbox_LostFocus);
-    connect(RunAddressTextbox, &QLineEdit::editingFinished, this,
-            &ConfigurationWindow::RunAddressTextbox_LostFocus);
     connect(BootloadOptionButton, &QCheckBox::toggled, this,
             &ConfigurationWindow::BootloadOptionButton_Click);
     connect(OKButton, &QPushButton::clicked, this, &ConfigurationWindow::OKButton_Click);
@@ -190,6 +196,10 @@ void ConfigurationWindow::Connect() {
 bool ConfigurationWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FrequencyTextbox && event->type() == QEvent::MouseButtonPress) {
         FrequencyTextbox_Click();
+    }
+    if (watched == FrequencyTextbox && LeavesWithinTheWindow(event)) FrequencyTextbox_LostFocus();
+    if (watched == RunAddressTextbox && LeavesWithinTheWindow(event)) {
+        RunAddressTextbox_LostFocus();
     }
     return QGroupBox::eventFilter(watched, event);
 }

@@ -168,6 +168,10 @@ void Torrin::ShowMainFrame() {
 
 void Torrin::closeEvent(QCloseEvent* event) {
     event->accept();
+    Form_QueryUnload();
+}
+
+void Torrin::Form_QueryUnload() {
     if (actionRunning_) std::exit(0);
 }
 

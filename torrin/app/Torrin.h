@@ -48,6 +48,9 @@ public:
     void DownloadButton_Click();
     void RunButton_Click();
     void ConfButton_click();
+    // Closing is never refused; during an action (only possible while the serial-safe
+    // confirmation waits) the program ends at once.
+    void Form_QueryUnload();
 
     // TorrinView
     void MsgBox(const std::string& text, const std::string& title) override;
@@ -76,8 +79,6 @@ public:
     QLabel* Picture1;
 
 protected:
-    // Closing is never refused; during an action (only possible while the serial-safe
-    // confirmation waits) the program ends at once.
     void closeEvent(QCloseEvent* event) override;
 
 private:

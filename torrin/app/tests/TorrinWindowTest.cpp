@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <deque>
 
 #include "SimulatedSerialPort.h"
@@ -49,10 +50,14 @@ protected:
         return control;
     }
     void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }
+    // Focus moves on to another control of the window.
+    void Leave(const char* name) const {
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(Find<QLineEdit>(name), &leave);
+    }
     void SetText(const char* name, const char* text) const {
-        auto* box = Find<QLineEdit>(name);
-        box->setText(text);
-        emit box->editingFinished();
+        Find<QLineEdit>(name)->setText(text);
+        Leave(name);
     }
     QString Text(const char* name) const { return Find<QLineEdit>(name)->text(); }
     bool Checked(const char* name) const { return Find<QAbstractButton>(name)->isChecked(); }
@@ -279,6 +284,34 @@ TEST_F(TorrinWindowTest, RunAddressAboveTheCodeSizeIsRefused) {
     EXPECT_EQ(window.Settings().RunAddress, 0x1000);
     Click("ConfButton");
     EXPECT_EQ(Text("RunAddressTextbox"), "1000");
+}
+
+TEST_F(TorrinWindowTest, LeavingTheRunAddressBoxChecksItEvenUnchanged) {
+    Load();  // CodeSize F400h
+    Click("ConfButton");
+    Click("RunAddressButton_1");
+    SetText("RunAddressTextbox", "3000");
+    Click("OKButton");
+    part.SetIdentification("OVR 816 V1.07");  // CodeSize 2000h
+    Click("ResetButton");
+    Click("ConfButton");
+    ASSERT_EQ(Text("RunAddressTextbox"), "3000");
+    ASSERT_THAT(dialogs.shown, IsEmpty());
+    Leave("RunAddressTextbox");
+    EXPECT_EQ(Text("RunAddressTextbox"), "0");
+    EXPECT_THAT(dialogs.shown, ElementsAre(ShownMessage{"Invalid Address", "Warning Address"}));
+}
+
+TEST_F(TorrinWindowTest, FocusTakenByAnotherWindowRunsNoProcedure) {
+    Load();
+    Click("ConfButton");
+    Click("RunAddressButton_1");
+    auto* box = Find<QLineEdit>("RunAddressTextbox");
+    box->setText("FFFFF");
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(box, &away);
+    EXPECT_EQ(Text("RunAddressTextbox"), "FFFFF");
+    EXPECT_THAT(dialogs.shown, IsEmpty());
 }
 
 TEST_F(TorrinWindowTest, BeforeAnyIdentificationEveryRunAddressIsRefused) {
