@@ -20,14 +20,37 @@ void ShowTooBig(Messages& messages) {
     messages.MsgBox("Hex File too big", "Warning Hex File");
 }
 
-// Checks one line; up to two messages for a record that is both too big and badly summed.
+// The fields after the first character, whatever that is.
+std::optional<HexRecord> ParseHexFields(std::string_view line) {
+    if (line.size() < kFixedLength) return std::nullopt;
+    const auto count = HexByteAt(line, 1);
+    if (!count || *count > kMaxRecordBytes) return std::nullopt;
+    if (line.size() != kFixedLength + 2u * *count) return std::nullopt;
+    const auto high = HexByteAt(line, 3);
+    const auto low = HexByteAt(line, 5);
+    const auto type = HexByteAt(line, 7);
+    const auto checksum = HexByteAt(line, line.size() - 2);
+    if (!high || !low || !type || !checksum) return std::nullopt;
+    HexRecord record{*count, static_cast<std::uint16_t>(*high << 8 | *low), *type, {}, *checksum};
+    for (std::size_t k = 0; k < *count; ++k) {
+        const auto byte = HexByteAt(line, 9 + 2 * k);
+        if (!byte) return std::nullopt;
+        record.data.push_back(*byte);
+    }
+    return record;
+}
+
+// Checks one line: a missing ':', an end beyond the limit and a bad sum each show their
+// message, so one line can show three. A line whose fields cannot be read shows one.
 bool CheckHexLine(std::string_view line, std::uint32_t limit, Messages& messages) {
-    const auto record = ParseHexRecord(line);
+    line = TrimBlanks(line);
+    bool ok = line.starts_with(':');
+    if (!ok) ShowInvalid(messages);
+    const auto record = ParseHexFields(line);
     if (!record) {
-        ShowInvalid(messages);
+        if (ok) ShowInvalid(messages);
         return false;
     }
-    bool ok = true;
     if (record->End() > limit) {
         ShowTooBig(messages);
         ok = false;
@@ -49,22 +72,8 @@ bool HexRecord::ChecksumOK() const {
 
 std::optional<HexRecord> ParseHexRecord(std::string_view line) {
     line = TrimBlanks(line);
-    if (line.size() < kFixedLength || line[0] != ':') return std::nullopt;
-    const auto count = HexByteAt(line, 1);
-    if (!count || *count > kMaxRecordBytes) return std::nullopt;
-    if (line.size() != kFixedLength + 2u * *count) return std::nullopt;
-    const auto high = HexByteAt(line, 3);
-    const auto low = HexByteAt(line, 5);
-    const auto type = HexByteAt(line, 7);
-    const auto checksum = HexByteAt(line, line.size() - 2);
-    if (!high || !low || !type || !checksum) return std::nullopt;
-    HexRecord record{*count, static_cast<std::uint16_t>(*high << 8 | *low), *type, {}, *checksum};
-    for (std::size_t k = 0; k < *count; ++k) {
-        const auto byte = HexByteAt(line, 9 + 2 * k);
-        if (!byte) return std::nullopt;
-        record.data.push_back(*byte);
-    }
-    return record;
+    if (!line.starts_with(':')) return std::nullopt;
+    return ParseHexFields(line);
 }
 
 bool IsEndRecord(std::string_view line) {

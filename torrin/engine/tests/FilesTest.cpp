@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         HexCase{"EndsBeyondImage", SixteenBytesAt(0xF7F8) + "\r\n" + kEnd, 65536, false, {kTooBig}},
         HexCase{
             "TooBigAndBadChecksum", ":01FFFF0000FF\r\n" + kEnd, 63488, false, {kTooBig, kInvalid}},
+        HexCase{"NoColonTooBigAndBadChecksum",
+                "X01FFFF0000FF\r\n" + kEnd,
+                63488,
+                false,
+                {kInvalid, kTooBig, kInvalid}},
         HexCase{"TooShort", ":0300\r\n" + kEnd, 63488, false, {kInvalid}},
         HexCase{"OddDataDigits", ":03000000020030CB0\r\n" + kEnd, 63488, false, {kInvalid}},
         HexCase{
