@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -421,6 +422,11 @@ void AmbCompFrm::done(int result) {
     ready_.Stop();
     timer2_.SetEnabled(false);
     QDialog::done(result);
+}
+
+void AmbCompFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

@@ -71,6 +71,8 @@ public:
 
 protected:
     void done(int result) override;
+    // Only "Close" and the close box end the dialog; Escape does not.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* BuildStageCalEnGroup();

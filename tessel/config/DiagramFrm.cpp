@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -440,6 +441,11 @@ void DiagramFrm::RRStage_Click(int stage) {
 
 void DiagramFrm::CmdExit_Click() {
     close();
+}
+
+void DiagramFrm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

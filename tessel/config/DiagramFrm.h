@@ -73,6 +73,10 @@ public:
     platform::Led* GetOffsetsLed;
     platform::LcButton* CmdExit;
 
+protected:
+    // Only "Close" and the close box end the window; Escape does not.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QWidget* BuildDiagram();
     QWidget* BuildInterfaceFrames();
