@@ -79,7 +79,8 @@ enum SimBoardFault {
 };
 /* Arms a fault. For the three request faults, count names the request it hits: 1 the next
  * vendor request, 2 the one after, and so on. For SIM_FAULT_MODE_NOT_TAKEN, count is how many
- * MODE_SELECT writes are ignored (-1: all). The others ignore count. */
+ * MODE_SELECT writes are ignored (-1: all). The others ignore count. A fault stays armed, also
+ * across a firmware download, until it is spent, cleared or the board is reset. */
 SIM_BOARD_API void SimBoard_InjectFault(int32_t fault, int32_t count);
 SIM_BOARD_API void SimBoard_ClearFaults(void);
 

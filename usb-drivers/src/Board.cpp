@@ -191,9 +191,11 @@ Board::RequestFaults Board::faultsOfThisRequest() {
 std::int16_t Board::serve(std::uint8_t request, std::int32_t value, std::uint16_t index,
                           std::uint8_t direction, std::int32_t length, std::uint8_t* buffer,
                           const RequestFaults& faults) {
+    // The firmware serves every request, each with a data stage of one whole packet.
+    if (!firmwareRunning_) return kNoFirmware;
+    if (length != kPacketSize) return kBadArguments;
     switch (request) {
         case REQUEST_REGISTER_ACCESS:
-            if (length != kPacketSize) return kBadArguments;
             return serveRegisterAccess(value, index, direction, buffer, faults);
         case REQUEST_EEPROM_READ:
             if (direction != 1) return kBadArguments;
@@ -209,7 +211,6 @@ std::int16_t Board::serve(std::uint8_t request, std::int32_t value, std::uint16_
 std::int16_t Board::serveRegisterAccess(std::int32_t value, std::uint16_t index,
                                         std::uint8_t direction, std::uint8_t* buffer,
                                         const RequestFaults& faults) {
-    if (!firmwareRunning_) return kNoFirmware;
     if (direction == 0) {
         const RegisterAccess write = DecodeRegisterWrite(buffer);
         if (write.chipSpace) {

@@ -15,6 +15,9 @@ bool isStored(std::uint16_t address) {
            (address >= NUMBER_OF_POSITIONS && address <= POSITION_RATIO);
 }
 
+// What SERIAL_INTERFACE holds beside the address pins of an I2C interface that had none.
+constexpr std::uint16_t kI2cMarker = 0x0004;
+
 std::uint32_t chipStatus(const Qm4730Model& chip) {
     return chip.Read(chip::STAGE_LOW_INT_STATUS) |
            std::uint32_t{chip.Read(chip::STAGE_HIGH_INT_STATUS)} << 16;
@@ -41,7 +44,6 @@ void BoardFirmware::PowerUp(const FirmwareIdentity& identity) {
     snapshot_.clear();
     snapshotOpen_ = false;
     lastStatus_ = 0;
-    ignoredModeWrites_ = 0;
 }
 
 SliderParameters BoardFirmware::sliderParameters() const {
@@ -105,9 +107,12 @@ void BoardFirmware::Write(std::uint16_t address, std::uint16_t value) {
             if (value & RESET_REGISTERS) chip_.LoadInitialValues();
             return;
         case SERIAL_INTERFACE:
-            // Only the address pins of an I2C interface can be changed.
+            // Only the address pins of an I2C interface can be changed, and the interface stays
+            // I2C: with both pins low and no other bit it would read as SPI.
             if (regs_[address] != 0 && regs_[address] != 0xFFFF) {
-                regs_[address] = static_cast<std::uint16_t>((regs_[address] & ~3u) | (value & 3u));
+                const auto updated =
+                    static_cast<std::uint16_t>((regs_[address] & ~3u) | (value & 3u));
+                regs_[address] = updated != 0 ? updated : kI2cMarker;
             }
             return;
         case MODE_SELECT:

@@ -60,7 +60,7 @@ public:
     // The end of a conversion sequence: captures the mode's record when it is due.
     void OnSequence(std::int64_t timeUs);
 
-    // Writes of MODE_SELECT to ignore (-1: all).
+    // Writes of MODE_SELECT to ignore (-1: all); a power-up (a download) keeps the count.
     void IgnoreModeWrites(int count) { ignoredModeWrites_ = count; }
 
     std::uint16_t Peek(std::uint16_t address, std::int64_t nowUs) const;

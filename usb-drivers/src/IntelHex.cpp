@@ -87,7 +87,8 @@ HexResult ParseIntelHex(const std::string& text, HexImage& image) {
         const std::uint32_t offset = (bytes[1] << 8) | bytes[2];
         switch (bytes[3]) {
             case kData: {
-                const std::uint32_t start = base + offset;
+                // In 64 bits, so that an address record near 4 GB cannot wrap past the check.
+                const std::uint64_t start = std::uint64_t{base} + offset;
                 if (start + count > kCodeMemorySize) {
                     return failure(lineNumber, "data outside the controller's code memory");
                 }

@@ -1,7 +1,6 @@
 #include "Records.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace simboard {
 
@@ -10,14 +9,17 @@ using namespace chip;
 namespace {
 
 using Words = std::vector<std::uint16_t>;
+// The slider algorithms work in 64 bits: their parameters (board registers 60-64) reach 65535,
+// and their products with the segment sums would overflow 32 bits.
+using Wide = std::int64_t;
 
-std::uint16_t signMagnitude(int value) {
-    const int magnitude = std::min(std::abs(value), 0x7FFF);
+std::uint16_t signMagnitude(Wide value) {
+    const Wide magnitude = std::min<Wide>(value < 0 ? -value : value, 0x7FFF);
     return static_cast<std::uint16_t>(value < 0 ? 0x8000 | magnitude : magnitude);
 }
 
-std::uint16_t word(int value) {
-    return static_cast<std::uint16_t>(std::clamp(value, 0, 65535));
+std::uint16_t word(Wide value) {
+    return static_cast<std::uint16_t>(std::clamp<Wide>(value, 0, 65535));
 }
 
 Words converterRecord(const Qm4730Model& chip) {
@@ -76,27 +78,27 @@ Words slider1Record(const CaptureSource& src) {
 Words slider58Record(const CaptureSource& src) {
     const auto values = segmentValues(src.chip);
     const SliderParameters& p = src.slider;
-    int total = 0;
-    int forward = 0;
-    int reverse = 0;
+    Wide total = 0;
+    Wide forward = 0;
+    Wide reverse = 0;
     for (int i = 0; i < kSliderSegments; ++i) {
         total += values[i];
-        forward += (i + 1) * values[i];
-        reverse += (kSliderSegments - i) * values[i];
+        forward += Wide{i + 1} * values[i];
+        reverse += Wide{kSliderSegments - i} * values[i];
     }
-    const int mean = total > 0 ? p.weight * forward / total : 0;
-    const int reverseMean = total > 0 ? p.weight * reverse / total : 0;
-    const int spread = mean + reverseMean;
-    const int ratio = spread > 0 ? (mean - reverseMean) * 1000 / spread : 0;
-    const int unscaled =
-        p.weight > 0 ? (mean - reverseMean) * p.displacementFactor / (7 * p.weight) : 0;
-    const int displacement = unscaled + p.displacementOffset;
-    const int positive = std::max(0, displacement + p.displacementFactor);
-    int position = 0;
+    const Wide mean = total > 0 ? p.weight * forward / total : 0;
+    const Wide reverseMean = total > 0 ? p.weight * reverse / total : 0;
+    const Wide spread = mean + reverseMean;
+    const Wide ratio = spread > 0 ? (mean - reverseMean) * 1000 / spread : 0;
+    const Wide unscaled =
+        p.weight > 0 ? (mean - reverseMean) * p.displacementFactor / (Wide{7} * p.weight) : 0;
+    const Wide displacement = unscaled + p.displacementOffset;
+    const Wide positive = std::max<Wide>(0, displacement + p.displacementFactor);
+    Wide position = 0;
     if (p.displacementFactor > 0 && total > 0) {
         position = p.positions / 2 + (positive - p.displacementFactor) * p.positions *
-                                         p.positionRatio / (2 * p.displacementFactor * 100);
-        position = std::clamp(position, 0, std::max(0, p.positions));
+                                         p.positionRatio / (Wide{2} * p.displacementFactor * 100);
+        position = std::clamp<Wide>(position, 0, std::max(0, p.positions));
     }
     Words w(values.begin(), values.end());
     w.push_back(word(mean));
@@ -113,22 +115,24 @@ Words slider58Record(const CaptureSource& src) {
 Words slider70Record(const CaptureSource& src) {
     const auto values = segmentValues(src.chip);
     const SliderParameters& p = src.slider;
-    int total = 0;
-    int weighted = 0;
+    Wide total = 0;
+    Wide weighted = 0;
     for (int i = 0; i < kSliderSegments; ++i) {
         total += values[i];
-        weighted += i * values[i];
+        weighted += Wide{i} * values[i];
     }
-    constexpr int kUnscaledSpan = 7 * 128;
-    const int unscaled = total > 0 ? weighted * 128 / total : 0;
-    const int position =
-        total > 0 ? std::clamp((unscaled - p.displacementOffset) * p.positions / kUnscaledSpan, 0,
+    constexpr Wide kUnscaledSpan = 7 * 128;
+    const Wide unscaled = total > 0 ? weighted * 128 / total : 0;
+    const Wide position =
+        total > 0
+            ? std::clamp<Wide>((unscaled - p.displacementOffset) * p.positions / kUnscaledSpan, 0,
                                std::max(0, p.positions))
-                  : 0;
+            : 0;
     Words w(values.begin(), values.end());
     w.push_back(touchFlags(src.chip));
     w.push_back(word(position));
-    w.push_back(word(p.displacementOffset));
+    // The offset as the register holds it: a negative offset is its 16-bit pattern.
+    w.push_back(static_cast<std::uint16_t>(p.displacementOffset));
     w.push_back(word(p.positions));
     w.push_back(word(unscaled));
     w.push_back(0);

@@ -61,6 +61,8 @@ TEST_F(BringUpTest, RegisterRequestsWaitForASuccessfulDownload) {
     Connected();
     EXPECT_NE(Read(0x017, 1, kChip).result, 0);
     EXPECT_NE(Write(0x000, 0, kChip), 0);
+    std::array<std::uint8_t, 64> eeprom{};
+    EXPECT_NE(Vendor_Request(handle, 0xE2, 3, 2, 1, 64, eeprom.data()), 0);
     EXPECT_EQ(SimBoard_FirmwareRunning(), 0);
     ASSERT_GE(Download(SIM_TEST_FIRMWARE_IMAGE), 0);
     EXPECT_EQ(SimBoard_FirmwareRunning(), 1);
@@ -68,6 +70,7 @@ TEST_F(BringUpTest, RegisterRequestsWaitForASuccessfulDownload) {
     const Reply reply = Read(0x017, 1, kChip);
     EXPECT_EQ(reply.result, 0);
     EXPECT_EQ(reply.word(0), 0x1472);
+    EXPECT_EQ(Vendor_Request(handle, 0xE2, 3, 2, 1, 64, eeprom.data()), 0);
 }
 
 TEST_F(BringUpTest, DownloadRefusesMissingAndCorruptImages) {
@@ -83,6 +86,8 @@ TEST_F(BringUpTest, DownloadRefusesMissingAndCorruptImages) {
         {"length mismatch", ":0200000041BD\n:00000001FF\n", "line 1: record length"},
         {"no start code", "0100000041BE\n:00000001FF\n", "line 1: record does not start"},
         {"outside memory", ":01400000417E\n:00000001FF\n", "line 1: data outside"},
+        {"address that wraps", ":02000004FFFFFC\n:01FFFF0041C0\n:00000001FF\n",
+         "line 2: data outside"},
         {"empty file", "", "no end record"},
     };
     Connected();
@@ -126,7 +131,7 @@ TEST(UsbLibrary, ExportsOnlyTheUsbFunctionsAndTheControlSurface) {
 }
 
 TEST_F(BringUpTest, DefaultEepromMatchesTheDefaultChip) {
-    Connected();
+    BroughtUp();
     std::array<std::uint8_t, 64> data{};
     ASSERT_EQ(Vendor_Request(handle, 0xE2, 3, 2, 1, 64, data.data()), 0);
     EXPECT_EQ(data[0], 0x32);
@@ -138,7 +143,7 @@ TEST_F(BringUpTest, DefaultEepromMatchesTheDefaultChip) {
 }
 
 TEST_F(BringUpTest, EepromWriteStoresTheDataStageFromTheStartAddress) {
-    Connected();
+    BroughtUp();
     std::array<std::uint8_t, 64> data;
     data.fill(0xEE);
     const std::uint8_t record[9] = {0xC0, 0x56, 0x04, 0x30, 0xB0, 0, 0, 0, 0};
@@ -152,6 +157,14 @@ TEST_F(BringUpTest, EepromWriteStoresTheDataStageFromTheStartAddress) {
     EXPECT_EQ(back[1], 0xB0);
     EXPECT_NE(Vendor_Request(handle, 0xE2, 250, 10, 1, 64, back.data()), 0);
     EXPECT_NE(Vendor_Request(handle, 0xE2, 0, 64, 1, 64, back.data()), 0);
+
+    // A data stage shorter than the packet is refused, not read or written past its end.
+    std::array<std::uint8_t, 8> shortStage;
+    shortStage.fill(0x5A);
+    EXPECT_NE(Vendor_Request(handle, 0xE2, 0, 7, 1, 8, shortStage.data()), 0);
+    EXPECT_EQ(shortStage[0], 0x5A);
+    EXPECT_NE(Vendor_Request(handle, 0xE5, 0, 7, 0, 8, shortStage.data()), 0);
+    EXPECT_EQ(SimBoard_ReadEeprom(0), 0xC0);
 }
 
 TEST_F(BringUpTest, ScenarioSetsTheIdentityTheBoardReports) {

@@ -58,6 +58,13 @@ TEST_F(FaultTest, ModeWordNotTakenForTheGivenNumberOfWrites) {
     SimBoard_ClearFaults();
     Write(10, 0x0D00, kBoard);
     EXPECT_EQ(ReadOne(10, kBoard), 0x0D00);
+
+    // Armed before the bring-up, the fault outlives the download.
+    SimBoard_Reset(nullptr);
+    SimBoard_InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
+    BroughtUp();
+    Write(10, 0x0A00, kBoard);
+    EXPECT_EQ(ReadOne(10, kBoard), 0);
 }
 
 TEST_F(FaultTest, BringUpFaults) {

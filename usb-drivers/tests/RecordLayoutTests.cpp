@@ -164,5 +164,28 @@ TEST_F(RecordLayoutTest, SliderRecordOfVariant70) {
     EXPECT_EQ(record[13], 0);
 }
 
+// The slider parameters take any value the demo window's boxes write (0 to 65000, or a
+// negative offset as its 16-bit pattern); the algorithms must not overflow on them.
+TEST_F(RecordLayoutTest, SliderAlgorithmsTakeTheirParametersOverTheWholeRange) {
+    StartWith(58);
+    Write(60, 65000, kBoard);  // NUMBER_OF_POSITIONS
+    Write(61, 65000, kBoard);  // WEIGHT_FACTOR
+    Write(62, 65000, kBoard);  // DISPLACEMENT_FACTOR
+    for (int segment = 0; segment < 8; ++segment) SimBoard_TouchSensor(segment, 100);
+    const std::vector<std::uint16_t> even = Capture(0x0B00, 15);
+    EXPECT_EQ(even[8], 65535);  // both means lie far beyond a word
+    EXPECT_EQ(even[9], 65535);
+    EXPECT_NEAR(even[13], 32500, 3250);  // an even touch sits in the middle of the positions
+
+    StartWith(70);
+    Write(60, 65000, kBoard);   // NUMBER_OF_POSITIONS
+    Write(63, 0x8000, kBoard);  // DISPLACEMENT_OFFSET -32768
+    SimBoard_TouchSensor(7, 100);
+    const std::vector<std::uint16_t> top = Capture(0x0B00, 14);
+    EXPECT_EQ(top[9], 65000);  // pushed past the last position
+    EXPECT_EQ(top[10], 0x8000);
+    EXPECT_EQ(top[11], 65000);
+}
+
 }  // namespace
 }  // namespace simboard::testing
