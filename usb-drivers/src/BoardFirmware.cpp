@@ -34,9 +34,9 @@ void BoardFirmware::PowerUp(const FirmwareIdentity& identity) {
     regs_[ITEM_RESOLUTION] = 4;
     const SliderParameters defaults;
     regs_[NUMBER_OF_POSITIONS] = static_cast<std::uint16_t>(defaults.positions);
-    regs_[NUMBER_OF_POSITIONS + 1] = static_cast<std::uint16_t>(defaults.weight);
-    regs_[NUMBER_OF_POSITIONS + 2] = static_cast<std::uint16_t>(defaults.displacementFactor);
-    regs_[NUMBER_OF_POSITIONS + 3] = static_cast<std::uint16_t>(defaults.displacementOffset);
+    regs_[WEIGHT_FACTOR] = static_cast<std::uint16_t>(defaults.weight);
+    regs_[DISPLACEMENT_FACTOR] = static_cast<std::uint16_t>(defaults.displacementFactor);
+    regs_[DISPLACEMENT_OFFSET] = static_cast<std::uint16_t>(defaults.displacementOffset);
     regs_[POSITION_RATIO] = static_cast<std::uint16_t>(defaults.positionRatio);
     kind_ = RecordKind::kNone;
     stage_ = 0;
@@ -48,9 +48,8 @@ void BoardFirmware::PowerUp(const FirmwareIdentity& identity) {
 
 SliderParameters BoardFirmware::sliderParameters() const {
     // DISPLACEMENT_OFFSET is signed; the others are plain counts.
-    return {regs_[NUMBER_OF_POSITIONS], regs_[NUMBER_OF_POSITIONS + 1],
-            regs_[NUMBER_OF_POSITIONS + 2],
-            static_cast<std::int16_t>(regs_[NUMBER_OF_POSITIONS + 3]), regs_[POSITION_RATIO]};
+    return {regs_[NUMBER_OF_POSITIONS], regs_[WEIGHT_FACTOR], regs_[DISPLACEMENT_FACTOR],
+            static_cast<std::int16_t>(regs_[DISPLACEMENT_OFFSET]), regs_[POSITION_RATIO]};
 }
 
 int BoardFirmware::recordLength() const {

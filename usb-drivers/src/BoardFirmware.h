@@ -27,6 +27,9 @@ inline constexpr std::uint16_t MODE_SELECT = 10;
 inline constexpr std::uint16_t RESULT_WINDOW = 11;
 inline constexpr int kResultWindowSize = 39;
 inline constexpr std::uint16_t NUMBER_OF_POSITIONS = 60;
+inline constexpr std::uint16_t WEIGHT_FACTOR = 61;
+inline constexpr std::uint16_t DISPLACEMENT_FACTOR = 62;
+inline constexpr std::uint16_t DISPLACEMENT_OFFSET = 63;
 inline constexpr std::uint16_t POSITION_RATIO = 64;
 
 inline constexpr std::uint16_t RESET_REGISTERS = 1u << 0;

@@ -16,6 +16,20 @@ constexpr std::int64_t kCommandRepeat = 400 * kMs;  // while a button stays held
 constexpr std::int64_t kTapLongest = 300 * kMs;
 constexpr std::int64_t kTapShown = 200 * kMs;
 
+// BUTTON_REGISTER: the five buttons, then the go commands of Down, Up, Left and Right in the
+// same order.
+enum ButtonBits : std::uint16_t {
+    DOWN_BUTTON = 1u << 0,
+    UP_BUTTON = 1u << 1,
+    LEFT_BUTTON = 1u << 2,
+    RIGHT_BUTTON = 1u << 3,
+    CENTRE_BUTTON = 1u << 4,
+    GO_DOWN_COMMAND = 1u << 5,
+    GO_UP_COMMAND = 1u << 6,
+    GO_LEFT_COMMAND = 1u << 7,
+    GO_RIGHT_COMMAND = 1u << 8,
+};
+
 enum SliderBits : std::uint16_t {
     TWO_FINGERS_TOUCHING = 1u << 10,
     LARGE_FINGER_ACROSS = 1u << 11,
@@ -121,9 +135,10 @@ std::uint16_t Fingers::ButtonWord(std::int64_t timeUs) const {
     for (int b = 0; b < kButtonCount; ++b) {
         const std::int64_t since = pressStart(b, timeUs);
         if (since < 0) continue;
-        word |= 1u << b;
-        // Down, Up, Left and Right give the go commands of bits 5-8.
-        if (b < 4 && (timeUs - since) % kCommandRepeat < kCommandPulse) word |= 1u << (5 + b);
+        word |= DOWN_BUTTON << b;
+        // Down, Up, Left and Right give the go commands; Centre gives none.
+        if (b < 4 && (timeUs - since) % kCommandRepeat < kCommandPulse)
+            word |= GO_DOWN_COMMAND << b;
     }
     return word;
 }
