@@ -99,7 +99,8 @@ SIM_BOARD_API int32_t SimBoard_FirmwareRunning(void);
 /* Why the last download failed ("" after a successful one), NUL-terminated into text. */
 SIM_BOARD_API void SimBoard_LastDownloadError(char* text, int32_t size);
 
-/* Log of every vendor request since the last reset or clear. */
+/* Log of every vendor request since the last reset or clear. A board that was never reset
+ * through SimBoard_Reset (a program's own run) keeps no log. */
 typedef struct SimBoardRequest {
     int64_t timeMs; /* board clock when the request arrived */
     int32_t value;

@@ -53,12 +53,15 @@ std::mutex& Board::Lock() {
     return lock;
 }
 
-// Without a test to drive it the board starts as the default board with its demo finger.
+// Without a test to drive it the board starts as the default board with its demo finger. It
+// keeps no request log until a test resets it: nothing would read the log, and a demo run of
+// hours would fill memory with it.
 Board::Board() : chip_(fingers_), firmware_(chip_, fingers_) {
     SimBoardScenario scenario;
     SimBoard_DefaultScenario(&scenario);
     scenario.demoFinger = 1;
     Reset(scenario);
+    logging_ = false;
 }
 
 std::int64_t Board::clockMs() const {
@@ -78,6 +81,7 @@ void Board::Reset(const SimBoardScenario& scenario) {
     downloadError_.clear();
     ClearFaults();
     log_.clear();
+    logging_ = true;
 }
 
 // The board's time goes on where it stood; only the clock it is read from changes.
@@ -172,7 +176,7 @@ std::int16_t Board::VendorRequest(std::int32_t handle, std::uint8_t request, std
         entry.result = serve(request, value, index, direction, length, buffer, faults);
     }
     if (entry.result == kOk && direction == 1) std::memcpy(entry.data, buffer, length);
-    log_.push_back(entry);
+    if (logging_) log_.push_back(entry);
     return entry.result;
 }
 

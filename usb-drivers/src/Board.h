@@ -92,6 +92,7 @@ private:
     bool noBoard_ = false;
     bool connectFails_ = false;
     bool downloadFails_ = false;
+    bool logging_ = false;
     std::vector<SimBoardRequest> log_;
 };
 

@@ -1,6 +1,8 @@
 // The 0xDD packets byte for byte: what the firmware takes from a write and how it answers a
 // read.
 
+#include <cstdlib>
+
 #include "SimBoardFixture.h"
 
 namespace simboard::testing {
@@ -123,6 +125,26 @@ TEST_F(PacketTest, TheLogRecordsEveryRequestWithItsTime) {
     EXPECT_EQ(SimBoard_GetRequest(2, &first), -1);
     SimBoard_ClearLog();
     EXPECT_EQ(SimBoard_RequestCount(), 0);
+}
+
+// A program's own run never resets the board: its requests are not kept, however long it runs.
+// The check runs in a fresh process, where no test has reset the board yet.
+int RequestsKeptByAnUnresetBoard() {
+    std::int32_t count = 0;
+    std::int32_t handle = 0;
+    std::array<std::uint8_t, 128> list{};
+    Search_For_Boards(SIM_BOARD_VENDOR_ID, SIM_BOARD_PRODUCT_ID, &count, list.data());
+    Connect(SIM_BOARD_VENDOR_ID, SIM_BOARD_PRODUCT_ID, list[0], &handle);
+    const auto* image = reinterpret_cast<const std::uint8_t*>(SIM_TEST_FIRMWARE_IMAGE);
+    if (Download_Firmware(handle, image) < 0) return -1;
+    std::array<std::uint8_t, 64> reply{};
+    if (Vendor_Request(handle, 0xDD, 0x8417, 0, 1, 64, reply.data()) != 0) return -1;
+    return SimBoard_RequestCount();
+}
+
+TEST(UnresetBoard, KeepsNoLog) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(RequestsKeptByAnUnresetBoard()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
