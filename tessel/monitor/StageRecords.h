@@ -1,0 +1,76 @@
+#pragma once
+// The two records the board firmware captures for a selected stage, as the reading loop gets
+// them from RESULT_WINDOW: the full 39-word record (the stage's 36 result registers, then the
+// three status registers) and the 9-word compact one.
+
+#include <array>
+#include <cstdint>
+
+namespace tessel {
+
+// Low-limit, high-limit and proximity status words, in this order.
+using StatusWords = std::array<std::int32_t, 3>;
+// CONV_DATA, SF_AMB, MAX_AVG, MAX_THRESHOLD, MIN_AVG, MIN_THRESHOLD: the six chart traces.
+using TracedValues = std::array<std::int32_t, 6>;
+
+struct StageRecord {
+    static constexpr int kWords = 39;
+    // No read carries more than 28 words: the record comes in three pieces.
+    static constexpr std::array<int, 3> kPieces{15, 15, 9};
+    // First word of each piece; words 0-35 are the result block in chip order.
+    static constexpr int kSecondPiece = 15;
+    static constexpr int kThirdPiece = 30;
+    static constexpr int kResultWords = 36;
+
+    static constexpr int CONV_DATA = 0;
+    static constexpr int SF_AMB = 17;
+    static constexpr int MAX_AVG = 25;
+    static constexpr int MAX_THRESHOLD = 26;
+    static constexpr int MIN_AVG = 32;
+    static constexpr int MIN_THRESHOLD = 33;
+    static constexpr int STAGE_LOW_INT_STATUS = 36;
+    static constexpr int STAGE_HIGH_INT_STATUS = 37;
+    static constexpr int PROXIMITY_STATUS = 38;
+
+    std::array<std::int32_t, kWords> words{};
+
+    TracedValues Traced() const {
+        return {words[CONV_DATA],     words[SF_AMB],  words[MAX_AVG],
+                words[MAX_THRESHOLD], words[MIN_AVG], words[MIN_THRESHOLD]};
+    }
+    StatusWords Status() const {
+        return {words[STAGE_LOW_INT_STATUS], words[STAGE_HIGH_INT_STATUS], words[PROXIMITY_STATUS]};
+    }
+};
+
+struct CompactStageRecord {
+    static constexpr int kWords = 9;
+    static constexpr std::array<int, 1> kPieces{9};
+
+    static constexpr int CONV_DATA = 0;
+    static constexpr int SF_AMB = 1;
+    static constexpr int MAX_AVG = 2;
+    static constexpr int MAX_THRESHOLD = 3;
+    static constexpr int MIN_AVG = 4;
+    static constexpr int MIN_THRESHOLD = 5;
+    static constexpr int PROXIMITY_STATUS = 6;
+    static constexpr int STAGE_LOW_INT_STATUS = 7;
+    static constexpr int STAGE_HIGH_INT_STATUS = 8;
+
+    std::array<std::int32_t, kWords> words{};
+
+    TracedValues Traced() const {
+        return {words[CONV_DATA],     words[SF_AMB],  words[MAX_AVG],
+                words[MAX_THRESHOLD], words[MIN_AVG], words[MIN_THRESHOLD]};
+    }
+    StatusWords Status() const {
+        return {words[STAGE_LOW_INT_STATUS], words[STAGE_HIGH_INT_STATUS], words[PROXIMITY_STATUS]};
+    }
+};
+
+// A record without any stage's status bit (bits 0-11 of the three words).
+constexpr bool IsQuiet(const StatusWords& status) {
+    return ((status[0] | status[1] | status[2]) & 0x0FFF) == 0;
+}
+
+}  // namespace tessel
