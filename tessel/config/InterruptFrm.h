@@ -1,17 +1,79 @@
 #pragma once
-// The interrupt configuration dialog; for now a placeholder that opens and closes.
+// The interrupt configuration dialog: edits the stage interrupt enables (0x005 to 0x007), the
+// GPIO set-up fields that share those registers, and INT_POL of PWR_CONTROL. Filling its
+// controls while it loads writes nothing: the ready timer lets the handlers act 200 ms later.
 
-#include "PlaceholderFrm.h"
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <array>
+
+#include "ChipRegisters.h"
+#include "FieldControls.h"
+#include "LcButton.h"
+#include "ReadyGuard.h"
+#include "RegisterDisplay.h"
 
 namespace tessel {
 
-class InterruptFrm : public PlaceholderFrm {
+class InterruptFrm : public QDialog {
     Q_OBJECT
 public:
-    explicit InterruptFrm(QWidget* parent = nullptr)
-        : PlaceholderFrm("InterruptFrm", "Interrupt Configuration Registers",
-                         "Interrupt enables of registers 0x005 to 0x007 and the GPIO set-up.",
-                         parent) {}
+    explicit InterruptFrm(QWidget* parent = nullptr);
+
+    void Form_Load();
+    bool FormReady() const { return ready_.FormReady(); }
+
+    // Event procedures.
+    void LowLimIntChk_Click(int index);
+    void HighLimIntChk_Click(int index);
+    void CompIntChk_Click(int index);
+    void GpioSetupCmb_Click();
+    void GpiSetupCmb_Click();
+    void GpiIntChk_Click();
+    void IntPolChk_Click();
+    void cmdClose_Click();
+
+    using StageBoxes = std::array<QCheckBox*, chip::STAGE_COUNT>;
+    StageBoxes LowLimIntChk{};
+    StageBoxes HighLimIntChk{};
+    StageBoxes CompIntChk{};
+    FieldList* GpioSetupCmb;
+    FieldList* GpiSetupCmb;
+    QCheckBox* GpiIntChk;
+    QCheckBox* IntPolChk;
+    platform::LcButton* cmdClose;
+
+protected:
+    void done(int result) override;
+    // Only "Close" and the close box end the dialog; Escape does not.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* BuildLowIntGroup();
+    QWidget* BuildHighIntGroup();
+    QWidget* BuildCompleteIntGroup();
+    QWidget* BuildPowControlGroup();
+    void ConnectHandlers();
+    void LoadStageLowIntEn();
+    void LoadStageHighIntEn();
+    void LoadStageCompleteIntEn();
+    void LoadPowControl();
+
+    void ShowStageLowIntEnReg() { lowIntEn_->Refresh(); }
+    void ShowStageHighIntEnReg() { highIntEn_->Refresh(); }
+    void ShowStageCompleteIntEnReg() { completeIntEn_->Refresh(); }
+    void ShowPowControlReg() { powControl_->Refresh(); }
+
+    // A stage box's click: bits 11-0 of the register take the states of all twelve boxes.
+    void WriteStageBoxes(const StageBoxes& boxes, int address, RegisterDisplay* display);
+    void EditField(int address, Field field, std::int32_t value, RegisterDisplay* display);
+
+    RegisterDisplay* lowIntEn_;
+    RegisterDisplay* highIntEn_;
+    RegisterDisplay* completeIntEn_;
+    RegisterDisplay* powControl_;
+    ReadyGuard ready_{200};
 };
 
 }  // namespace tessel

@@ -1,18 +1,65 @@
 #pragma once
-// The power control dialog; for now a placeholder that opens and closes.
+// The power control dialog: edits POWER_MODE and LP_CONV_DELAY of PWR_CONTROL and issues the
+// chip's software reset. It has no ready guard: choosing the list entries while it loads runs
+// their handlers, which write the fields just read back into the chip.
 
-#include "PlaceholderFrm.h"
+#include <QDialog>
+#include <QLabel>
+#include <array>
+#include <vector>
+
+#include "FieldControls.h"
+#include "LcButton.h"
+#include "ReadyGuard.h"
+#include "RegisterDisplay.h"
 
 namespace tessel {
 
-class PowControlFrm : public PlaceholderFrm {
+// The display of PWR_CONTROL (0x000) that the power control, interrupt, converter and
+// excitation source dialogs each carry: title "Power Control Register 0x00" (PowControlLbl),
+// cells PowContRegLbl_0 .. PowContRegLbl_15, and the window's own value and end labels.
+// Its Refresh is the window's ShowPowControlReg.
+RegisterDisplay* MakePowControlDisplay(const QString& valueLabel, const QString& highEndLabel,
+                                       const QString& lowEndLabel, std::vector<FieldName> fields,
+                                       QWidget* parent);
+
+class PowControlFrm : public QDialog {
     Q_OBJECT
 public:
-    explicit PowControlFrm(QWidget* parent = nullptr)
-        : PlaceholderFrm(
-              "PowControlFrm", "Power Control",
-              "Power mode, low-power conversion delay and software reset of PWR_CONTROL (0x000).",
-              parent) {}
+    explicit PowControlFrm(QWidget* parent = nullptr);
+
+    void Form_Load();
+
+    // Event procedures.
+    void PowModeCmb_Click();
+    void ConvStartCmb_Click();
+    void CmdSWReset_Click();
+    void cmdClose_Click();
+    void Timer1_Timer();
+
+    FieldList* PowModeCmb;
+    FieldList* ConvStartCmb;
+    platform::LcButton* CmdSWReset;
+    platform::LcButton* cmdClose;
+    std::array<QLabel*, 16> PowContRegLbl{};
+    QLabel* Lab1;
+
+    const OneShotTimer& Timer1() const { return timer1_; }
+
+protected:
+    void done(int result) override;
+    // Only "Close" and the close box end the dialog; Escape does not.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* BuildRegisterGroup();
+    void ConnectHandlers();
+    void ShowPowControlReg() { powControl_->Refresh(); }
+    // Chooses the list entries of the two power fields of a PWR_CONTROL value.
+    void SelectFieldEntries(std::int32_t pwrControl);
+
+    RegisterDisplay* powControl_;
+    OneShotTimer timer1_{250, [this] { Timer1_Timer(); }};
 };
 
 }  // namespace tessel
