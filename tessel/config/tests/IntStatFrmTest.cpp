@@ -1,4 +1,7 @@
+#include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
+#include <QPixmap>
 
 #include "BoardFixture.h"
 #include "ChipRegisters.h"
@@ -11,6 +14,27 @@ namespace tessel {
 namespace {
 
 using namespace testing;
+
+// Labels and buttons whose text needs more room than they were given; the picture of the window
+// is kept in TESSEL_SCREENSHOT_DIR when that is set.
+QStringList CutTexts(QDialog& window) {
+    window.adjustSize();
+    const QPixmap picture = window.grab();
+    EXPECT_FALSE(picture.isNull());
+    const QString dir = qEnvironmentVariable("TESSEL_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) picture.save(QDir(dir).filePath(window.objectName() + ".png"));
+    QStringList cut;
+    for (auto* label : window.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&window) &&
+            label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
+            cut << label->text();
+    }
+    for (auto* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&window) && button->sizeHint().width() > button->width() + 2)
+            cut << button->text();
+    }
+    return cut;
+}
 
 const std::vector<Access> kOneRefresh{ChipRead(0x008), ChipRead(0x009), ChipRead(0x00A)};
 
@@ -171,6 +195,14 @@ TEST_F(IntStatFrmTest, TheBlockDiagramsButtonOpensAPollingDialogThatStopsWhenClo
     Forget();
     seams.clock.Advance(200);
     EXPECT_EQ(Accesses(), std::vector<Access>{});
+}
+
+TEST_F(IntStatFrmTest, ShowsEveryTextInFull) {
+    SetStatus(0xFFFF, 0xFFFF, 0xFFFF);
+    IntStatFrm frm;
+    frm.Form_Load();
+    frm.show();
+    EXPECT_EQ(CutTexts(frm), QStringList{});
 }
 
 }  // namespace
