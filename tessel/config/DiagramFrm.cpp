@@ -18,7 +18,7 @@
 #include "InputMuxFrm.h"
 #include "IntStatFrm.h"
 #include "InterruptFrm.h"
-#include "OffsetCalibrationFrm.h"
+#include "OffsetCalibration.h"
 #include "Platform.h"
 #include "PowControlFrm.h"
 #include "RRTabStageFrm.h"
@@ -426,7 +426,25 @@ void DiagramFrm::CmdCreateConfig_Click() {
 }
 
 void DiagramFrm::GetAllOffsetsCmd_Click() {
-    OpenDialog<OffsetCalibrationFrm>();
+    GetOffsetsLed->setValue(1);
+    for (int stage = 0; stage < chip::STAGE_COUNT; ++stage) {
+        CurrentStage = static_cast<std::int16_t>(stage);
+        SetStageMuxAddresses(StageMuxInfo, stage);
+        GetStageOffset();
+        // Between stages the block diagram answers its controls.
+        platform::DoEvents();
+    }
+    WriteChipField(chip::AMB_COMP_CTRL0, chip::FORCE_CAL, 1);
+    timer1_.SetEnabled(true);
+}
+
+void DiagramFrm::GetStageOffset() {
+    CalibrateStageOffset(kGetAllOffsetsWindows);
+}
+
+void DiagramFrm::Timer1_Timer() {
+    timer1_.SetEnabled(false);
+    GetOffsetsLed->setValue(0);
 }
 
 void DiagramFrm::MuxStage_Click(int stage) {

@@ -14,6 +14,7 @@
 
 #include "LcButton.h"
 #include "Led.h"
+#include "ReadyGuard.h"
 
 namespace tessel {
 
@@ -46,6 +47,8 @@ public:
     void MuxStage_Click(int stage);
     void RRStage_Click(int stage);
     void CmdExit_Click();
+    // Puts GetOffsetsLed out a second after "Get all offsets" has forced the recalibration.
+    void Timer1_Timer();
 
     // Board register SERIAL_INTERFACE as last read (or, failing a read-back, as last written).
     std::int32_t SerialInterfaceCopy = 0;
@@ -85,9 +88,13 @@ private:
     void ShowInterface();
     void ShowAddressPins();
     void ShowPin8();
+    // The offset calibration of CurrentStage with the block diagram's acceptance windows.
+    void GetStageOffset();
 
     template <typename Window>
     void OpenDialog();
+
+    OneShotTimer timer1_{1000, [this] { Timer1_Timer(); }};
 };
 
 }  // namespace tessel
