@@ -1,32 +1,228 @@
 #include "EvalBoardFrm.h"
 
-#include <QLabel>
-#include <QPushButton>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include "BoardRegisters.h"
+#include "FieldEdit.h"
+#include "NumberText.h"
+#include "Platform.h"
+#include "USB_Utils.h"
 
 namespace tessel {
 
+using namespace board;
+
+namespace {
+
+constexpr int kControlTab = 1;
+constexpr int kCaptureModeSettleMs = 50;
+constexpr int kRelMovementMax = 255;
+
+QLabel* NotBuiltLine(const QString& text, QWidget* parent) {
+    auto* line = new QLabel(text, parent);
+    line->setObjectName("NotBuiltLbl");
+    return line;
+}
+
+}  // namespace
+
 EvalBoardFrm::EvalBoardFrm(int boardType, const char* objectName, QWidget* parent)
-    : QDialog(parent),
-      ContentsLbl(new QLabel(this)),
-      cmdClose(new QPushButton("Close", this)),
-      boardType_(boardType) {
+    : QDialog(parent), boardType_(boardType) {
     setObjectName(objectName);
     setWindowTitle(" Evaluation Demo");
     setModal(true);
-    ContentsLbl->setObjectName("ContentsLbl");
-    cmdClose->setObjectName("cmdClose");
 
+    EvalBoardDemoTab = new platform::SSTab(this);
+    EvalBoardDemoTab->setObjectName("EvalBoardDemoTab");
+    Control = new ControlTab(flags_);
+    EvalBoardDemoTab->addTab(BuildDemoTab(), "Demo");
+    EvalBoardDemoTab->addTab(Control, "Control");
+    EvalBoardDemoTab->addTab(BuildSliderTab(), "Slider");
+    EvalBoardDemoTab->addTab(BuildJoyPadTab(), "JoyPad");
+
+    cmdClose = MakeDialogButton("&Close", "cmdClose", this);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ContentsLbl);
+    layout->addWidget(EvalBoardDemoTab);
     layout->addWidget(cmdClose, 0, Qt::AlignRight);
-    connect(cmdClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    connect(EvalBoardDemoTab, &platform::SSTab::Click, this,
+            [this](int previousTab) { EvalBoardDemoTab_Click(previousTab); });
+    connect(cmdClose, &platform::LcButton::Click, this, [this] { cmdClose_Click(); });
+}
+
+QWidget* EvalBoardFrm::BuildDemoTab() {
+    auto* page = new QWidget;
+    auto* options = new QVBoxLayout;
+    options->addWidget(BuildAudibleFeedbackFrame());
+    options->addWidget(BuildInterruptModeFrame());
+    if (boardType_ == kBoardType1) {
+        options->addWidget(BuildRelativeMovementFrame());
+    } else {
+        Options = new FirmwareOptions(flags_, page);
+        options->addWidget(Options);
+    }
+    options->addStretch(1);
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(NotBuiltLine("The button and slider display is not built yet.", page), 1,
+                      Qt::AlignTop);
+    layout->addLayout(options);
+    return page;
+}
+
+QWidget* EvalBoardFrm::BuildAudibleFeedbackFrame() {
+    auto* frame = new QGroupBox("Audible Feedback");
+    PlaySoundEnableChk = new QCheckBox(frame);
+    PlaySoundEnableChk->setObjectName("PlaySoundEnableChk");
+    PlaySoundEnableLbl = new QLabel("OFF", frame);
+    PlaySoundEnableLbl->setObjectName("PlaySoundEnableLbl");
+    auto* row = new QHBoxLayout(frame);
+    row->addWidget(PlaySoundEnableChk);
+    row->addWidget(PlaySoundEnableLbl, 1);
+    connect(PlaySoundEnableChk, &QCheckBox::toggled, this, [this] { PlaySoundEnableChk_Click(); });
+    return frame;
+}
+
+QWidget* EvalBoardFrm::BuildInterruptModeFrame() {
+    auto* frame = new QGroupBox("Interrupt Mode");
+    BtnIntEnModeChk = new QCheckBox(frame);
+    BtnIntEnModeChk->setObjectName("BtnIntEnModeChk");
+    BtnIntEnModeLbl = new QLabel(frame);
+    BtnIntEnModeLbl->setObjectName("BtnIntEnModeLbl");
+    auto* row = new QHBoxLayout(frame);
+    row->addWidget(BtnIntEnModeChk);
+    row->addWidget(BtnIntEnModeLbl, 1);
+    connect(BtnIntEnModeChk, &QCheckBox::toggled, this, [this] { BtnIntEnModeChk_Click(); });
+    return frame;
+}
+
+QWidget* EvalBoardFrm::BuildRelativeMovementFrame() {
+    auto* frame = new QGroupBox("Relative Movement");
+    RelMovementTxt = new QLineEdit(frame);
+    RelMovementTxt->setObjectName("RelMovementTxt");
+    (new QHBoxLayout(frame))->addWidget(RelMovementTxt);
+    connect(RelMovementTxt, &QLineEdit::textChanged, this, [this] { RelMovementTxt_Change(); });
+    return frame;
+}
+
+QWidget* EvalBoardFrm::BuildSliderTab() {
+    auto* page = new QWidget;
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(NotBuiltLine("The slider display is not built yet.", page), 1, Qt::AlignTop);
+    if (boardType_ == kBoardType58) {
+        Parameters = new SliderParameters(flags_, page);
+        layout->addWidget(Parameters, 0, Qt::AlignTop);
+    }
+    return page;
+}
+
+QWidget* EvalBoardFrm::BuildJoyPadTab() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(NotBuiltLine("The JoyPad page is not built yet.", page), 0, Qt::AlignTop);
+    return page;
 }
 
 void EvalBoardFrm::Form_Load() {
-    ContentsLbl->setText(QString("This window will hold the demonstration of board firmware %1: "
-                                 "buttons, slider and joypad.")
-                             .arg(boardType_));
+    EvalBoardDemoTab->setCurrentTab(0);
+    flags_.FormReady = false;
+    timer1_.SetEnabled(false);
+    Control->Load();
+    LoadCaptureMode();
+    if (boardType_ == kBoardType1) LoadRelativeMovement();
+    flags_.PollRunning = false;
+    if (Options != nullptr) Options->ReadSettings();
+    if (Parameters != nullptr) Parameters->ReadParameters();
+}
+
+// The board captures on thresholds while this window is open.
+void EvalBoardFrm::LoadCaptureMode() {
+    const auto boardControl = ReadBoardRegister(BOARD_CONTROL);
+    if (boardControl && GetField(*boardControl, THRESHOLD_MODE) == 0)
+        WriteRegister(BOARD_CONTROL, PutField(*boardControl, THRESHOLD_MODE, 1), BoardSpace);
+    BtnIntEnModeChk->setChecked(true);
+    BtnIntEnModeLbl->setText("Threshold");
+    if (Options != nullptr && boardControl) Options->ShowBoardControl(*boardControl);
+}
+
+void EvalBoardFrm::LoadRelativeMovement() {
+    if (const auto movement = ReadBoardRegister(SCROLL_SETTING))
+        RelMovementTxt->setText(QString::fromStdString(PlainForm(*movement)));
+    WriteRegister(RESULT_WINDOW, 0, BoardSpace);
+    WriteRegister(RESULT_WINDOW + 1, 0, BoardSpace);
+}
+
+void EvalBoardFrm::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+// Minimising and restoring are resizes of the window as well.
+void EvalBoardFrm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+void EvalBoardFrm::Form_Resize() {
+    if (unloaded_) return;
+    Control->ClearEditSelections();
+    timer1_.SetEnabled(true);
+}
+
+void EvalBoardFrm::Timer1_Timer() {
+    timer1_.SetEnabled(false);
+    flags_.FormReady = true;
+    EvalBoardDemoTab_Click(kControlTab);
+}
+
+void EvalBoardFrm::EvalBoardDemoTab_Click(int) {
+    if (!flags_.FormReady) return;
+    if (EvalBoardDemoTab->CurrentTab() == kControlTab) Control->Enter();
+}
+
+void EvalBoardFrm::cmdClose_Click() {
+    flags_.PollRunning = false;
+    StreamBreak();
+    close();
+}
+
+void EvalBoardFrm::done(int result) {
+    Form_Unload();
+    QDialog::done(result);
+}
+
+void EvalBoardFrm::Form_Unload() {
+    if (unloaded_) return;
+    unloaded_ = true;
+    flags_.PollRunning = false;
+    StreamBreak();
+    timer1_.SetEnabled(false);
+    Control->StopTimer();
+}
+
+void EvalBoardFrm::PlaySoundEnableChk_Click() {
+    PlaySoundEnableLbl->setText(PlaySoundEnableChk->isChecked() ? "ON" : "OFF");
+}
+
+void EvalBoardFrm::BtnIntEnModeChk_Click() {
+    if (!flags_.FormReady) return;
+    const auto boardControl = ReadBoardRegister(BOARD_CONTROL);
+    platform::Sleep(kCaptureModeSettleMs);
+    if (!boardControl) return;
+    const bool threshold = BtnIntEnModeChk->isChecked();
+    WriteRegister(BOARD_CONTROL, PutField(*boardControl, THRESHOLD_MODE, threshold ? 1 : 0),
+                  BoardSpace);
+    BtnIntEnModeLbl->setText(threshold ? "Threshold" : "Continuous");
+    ModeHandshake(MODE_DEMO);
+}
+
+// The relative movement is one byte: values outside 1 to 255 are not written.
+void EvalBoardFrm::RelMovementTxt_Change() {
+    if (!flags_.FormReady) return;
+    const auto v = LeadingInteger(RelMovementTxt->text().toStdString());
+    if (v && *v >= 1 && *v <= kRelMovementMax) WriteRegister(SCROLL_SETTING, *v, BoardSpace);
 }
 
 }  // namespace tessel

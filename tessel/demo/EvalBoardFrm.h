@@ -1,12 +1,22 @@
 #pragma once
 // The demonstration window, one class for the three board firmware variants; each variant
 // keeps its own class name (EvalBoard2Frm, EvalBoard3Frm, EvalBoard4Frm), by which the main
-// window opens it. For now it only says what it will hold and closes again.
+// window opens it. Its tabs are the Demo, Control, Slider and JoyPad pages. Nothing is written
+// to the board by its change procedures until the ready timer has fired 250 ms after the
+// window was shown; that timer then runs the page of the tab shown.
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 
-class QLabel;
-class QPushButton;
+#include "ControlTab.h"
+#include "DemoFlags.h"
+#include "FirmwareOptions.h"
+#include "LcButton.h"
+#include "ReadyGuard.h"
+#include "SSTab.h"
+#include "SliderParameters.h"
 
 namespace tessel {
 
@@ -17,12 +27,52 @@ public:
 
     // The load step, run by the opener before the window is shown modally.
     void Form_Load();
+    void Form_Resize();
+    void Timer1_Timer();
+    void EvalBoardDemoTab_Click(int previousTab);
+    void cmdClose_Click();
+    void Form_Unload();
+    void PlaySoundEnableChk_Click();
+    void BtnIntEnModeChk_Click();
+    void RelMovementTxt_Change();
 
-    QLabel* ContentsLbl;
-    QPushButton* cmdClose;
+    int BoardType() const { return boardType_; }
+    const DemoFlags& Flags() const { return flags_; }
+    const OneShotTimer& Timer1() const { return timer1_; }
+
+    platform::SSTab* EvalBoardDemoTab;
+    platform::LcButton* cmdClose;
+    QCheckBox* PlaySoundEnableChk;
+    QLabel* PlaySoundEnableLbl;
+    QCheckBox* BtnIntEnModeChk;
+    QLabel* BtnIntEnModeLbl;
+    // Firmware 1 only.
+    QLineEdit* RelMovementTxt = nullptr;
+    ControlTab* Control;
+    // Firmware 58 and 70 only.
+    FirmwareOptions* Options = nullptr;
+    // Firmware 58 only.
+    SliderParameters* Parameters = nullptr;
+
+protected:
+    void done(int result) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    QWidget* BuildDemoTab();
+    QWidget* BuildSliderTab();
+    QWidget* BuildJoyPadTab();
+    QWidget* BuildAudibleFeedbackFrame();
+    QWidget* BuildInterruptModeFrame();
+    QWidget* BuildRelativeMovementFrame();
+    void LoadCaptureMode();
+    void LoadRelativeMovement();
+
     int boardType_;
+    DemoFlags flags_;
+    OneShotTimer timer1_{250, [this] { Timer1_Timer(); }};
+    bool unloaded_ = false;
 };
 
 }  // namespace tessel

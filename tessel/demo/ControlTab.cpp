@@ -1,0 +1,405 @@
+#include "ControlTab.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ChipRegisters.h"
+#include "Control_Utils.h"
+#include "FieldEdit.h"
+#include "NumberText.h"
+#include "Platform.h"
+#include "TimingFigures.h"
+#include "USB_Utils.h"
+
+namespace tessel {
+
+using namespace chip;
+
+namespace {
+
+const NumberBoxRule kFastRate{
+    AMB_COMP_CTRL1,    PROXIMITY_RECAL_LVL,    255, "Value must be a decimal number under 255",
+    platform::kOkOnly, platform::kProgramTitle};
+const NumberBoxRule kFiltComp{
+    AMB_COMP_CTRL1,    PROXIMITY_DETECTION_RATE, 63, "Value must be a decimal number under 63",
+    platform::kOkOnly, platform::kProgramTitle};
+const NumberBoxRule kFullPowCtrl{
+    AMB_COMP_CTRL2,         FP_PROXIMITY_RECAL, 1023, "Value must be a decimal number under 1024",
+    platform::kExclamation, "Input Error"};
+const NumberBoxRule kLowPowCtrl{
+    AMB_COMP_CTRL2,         LP_PROXIMITY_RECAL, 63, "Value must be a decimal number under 64",
+    platform::kExclamation, "Input Error"};
+
+constexpr int kHighestSkipItem = 11;
+
+QString Signed(std::int32_t v) {
+    return QString::fromStdString(SignedForm(v));
+}
+
+QString Caption(const char* prefix, std::int32_t value) {
+    return QString(prefix) + QString::fromStdString(HexForm(value)) + "h";
+}
+
+// Hands the list's typed keys to the program's type-ahead before the edit field sees them.
+class TypeAhead : public QObject {
+public:
+    explicit TypeAhead(QComboBox* list) : QObject(list), list_(list) {
+        list->lineEdit()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.isEmpty()) return false;
+        int keyAscii = text.at(0).unicode();
+        ComboAutoComplete(list_, keyAscii, Qt::CaseInsensitive);
+        return keyAscii == 0;
+    }
+
+private:
+    QComboBox* list_;
+};
+
+QLineEdit* MakeBox(const QString& name, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setMaximumWidth(80);
+    return box;
+}
+
+QLineEdit* MakeFigureBox(const QString& name, QWidget* parent) {
+    auto* box = MakeBox(name, parent);
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignRight);
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance("00000.0000ms") + 16);
+    return box;
+}
+
+// A control with its label to the right, one per row.
+void AddRow(QGridLayout* grid, QWidget* control, const QString& caption) {
+    const int row = grid->rowCount();
+    grid->addWidget(control, row, 0);
+    grid->addWidget(new QLabel(caption), row, 1);
+}
+
+QGroupBox* MakeFrame(const QString& name, QGridLayout*& rows, QWidget* parent) {
+    auto* frame = new QGroupBox(parent);
+    frame->setObjectName(name);
+    rows = new QGridLayout(frame);
+    rows->setColumnStretch(1, 1);
+    return frame;
+}
+
+}  // namespace
+
+ControlTab::ControlTab(DemoFlags& flags, QWidget* parent) : QWidget(parent), flags_(flags) {
+    setObjectName("ControlTab");
+    BuildRegisterFrames();
+    ConnectHandlers();
+}
+
+void ControlTab::BuildRegisterFrames() {
+    QGridLayout* rows = nullptr;
+    ControlRegFrm = MakeFrame("ControlRegFrm", rows, this);
+    PowModeCmb = new FieldList("PowModeCmb", ControlRegFrm);
+    ConvStartCmb = new FieldList("ConvStartCmb", ControlRegFrm);
+    AddRow(rows, PowModeCmb, "Power Mode");
+    AddRow(rows, ConvStartCmb, "Low Power Conversion Delay");
+
+    ConversionCtrl0Frm = MakeFrame("ConversionCtrl0Frm", rows, this);
+    FullPowSkipCmb = new FieldList("FullPowSkipCmb", ConversionCtrl0Frm);
+    LowPowSkipCmb = new FieldList("LowPowSkipCmb", ConversionCtrl0Frm);
+    AddRow(rows, FullPowSkipCmb, "Slow Avg Skip Full Power Mode");
+    AddRow(rows, LowPowSkipCmb, "Slow Avg Skip Low Power Mode");
+
+    ConversionCtrl1Frm = MakeFrame("ConversionCtrl1Frm", rows, this);
+    SkipCtrlCmb = new FieldList("SkipCtrlCmb", ConversionCtrl1Frm);
+    FullProxTimeCmb = new FieldList("FullProxTimeCmb", ConversionCtrl1Frm);
+    LowProxTimeCmb = new FieldList("LowProxTimeCmb", ConversionCtrl1Frm);
+    PowDownCmb = new FieldList("PowDownCmb", ConversionCtrl1Frm);
+    AddRow(rows, SkipCtrlCmb, "Fast Filter Skip Control");
+    AddRow(rows, FullProxTimeCmb, "Full Power Proximity Time");
+    AddRow(rows, LowProxTimeCmb, "Low Power Proximity Time");
+    AddRow(rows, PowDownCmb, "Power Down");
+    CmdForceCal = MakeDialogButton("FORCE_CAL", "CmdForceCal", ConversionCtrl1Frm);
+    CmdResetConv = MakeDialogButton("CONV_RESET", "CmdResetConv", ConversionCtrl1Frm);
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(CmdForceCal);
+    commands->addWidget(CmdResetConv);
+    commands->addStretch(1);
+    rows->addLayout(commands, rows->rowCount(), 0, 1, 2);
+
+    ConversionCtrl2Frm = MakeFrame("ConversionCtrl2Frm", rows, this);
+    SlowFifoCmb = new FieldList("SlowFifoCmb", ConversionCtrl2Frm);
+    FastRateTxt = MakeBox("FastRateTxt", ConversionCtrl2Frm);
+    FiltCompTxt = MakeBox("FiltCompTxt", ConversionCtrl2Frm);
+    AddRow(rows, SlowFifoCmb, "Slow FIFO Update Level");
+    AddRow(rows, FastRateTxt, "Proximity Recalibration Level");
+    AddRow(rows, FiltCompTxt, "Proximity Detection Rate");
+
+    ConversionCtrl3Frm = MakeFrame("ConversionCtrl3Frm", rows, this);
+    LowPowCtrlTxt = MakeBox("LowPowCtrlTxt", ConversionCtrl3Frm);
+    FullPowCtrlTxt = MakeBox("FullPowCtrlTxt", ConversionCtrl3Frm);
+    AddRow(rows, LowPowCtrlTxt, "Low Power Mode Timer Control");
+    AddRow(rows, FullPowCtrlTxt, "Full Power Mode Timer Control");
+
+    auto* registers = new QVBoxLayout;
+    for (QGroupBox* frame : {ControlRegFrm, ConversionCtrl0Frm, ConversionCtrl1Frm,
+                             ConversionCtrl2Frm, ConversionCtrl3Frm})
+        registers->addWidget(frame);
+    registers->addStretch(1);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(registers, 1);
+    top->addWidget(BuildTimingFrames(), 0, Qt::AlignTop);
+}
+
+QWidget* ControlTab::BuildTimingFrames() {
+    auto* panel = new QWidget(this);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QGridLayout* rows = nullptr;
+    auto* full = MakeFrame("Frame16", rows, panel);
+    full->setTitle("Full Power Mode");
+    NMFastUpTxt = MakeFigureBox("NMFastUpTxt", full);
+    NMSlowUpTxt = MakeFigureBox("NMSlowUpTxt", full);
+    NMProxTimTxt = MakeFigureBox("NMProxTimTxt", full);
+    NMRecalTimTxt = MakeFigureBox("NMRecalTimTxt", full);
+    NMPowDownTxt = MakeFigureBox("NMPowDownTxt", full);
+    AddRow(rows, NMFastUpTxt, "Fast FIFO Update");
+    AddRow(rows, NMSlowUpTxt, "Slow FIFO Update");
+    AddRow(rows, NMProxTimTxt, "Proximity Timeout");
+    AddRow(rows, NMRecalTimTxt, "Recalibrate Timer");
+    AddRow(rows, NMPowDownTxt, "Power Down Time");
+
+    auto* low = MakeFrame("Frame15", rows, panel);
+    low->setTitle("Low Power Mode");
+    LPFastUpTxt = MakeFigureBox("LPFastUpTxt", low);
+    LPSlowUpTxt = MakeFigureBox("LPSlowUpTxt", low);
+    LPProxTimTxt = MakeFigureBox("LPProxTimTxt", low);
+    LPRecalTimTxt = MakeFigureBox("LPRecalTimTxt", low);
+    AddRow(rows, LPFastUpTxt, "Fast FIFO Update");
+    AddRow(rows, LPSlowUpTxt, "Slow FIFO Update");
+    AddRow(rows, LPProxTimTxt, "Proximity Timeout");
+    AddRow(rows, LPRecalTimTxt, "Recalibrate Timer");
+
+    layout->addWidget(full);
+    layout->addWidget(low);
+    layout->addStretch(1);
+    return panel;
+}
+
+std::array<FieldList*, 9> ControlTab::Lists() const {
+    return {PowModeCmb,  ConvStartCmb,   FullPowSkipCmb,  LowPowSkipCmb, PowDownCmb,
+            SkipCtrlCmb, LowProxTimeCmb, FullProxTimeCmb, SlowFifoCmb};
+}
+
+void ControlTab::ConnectHandlers() {
+    const std::pair<FieldList*, void (ControlTab::*)()> lists[] = {
+        {PowModeCmb, &ControlTab::PowModeCmb_Click},
+        {ConvStartCmb, &ControlTab::ConvStartCmb_Click},
+        {FullPowSkipCmb, &ControlTab::FullPowSkipCmb_Click},
+        {LowPowSkipCmb, &ControlTab::LowPowSkipCmb_Click},
+        {SkipCtrlCmb, &ControlTab::SkipCtrlCmb_Click},
+        {FullProxTimeCmb, &ControlTab::FullProxTimeCmb_Click},
+        {LowProxTimeCmb, &ControlTab::LowProxTimeCmb_Click},
+        {PowDownCmb, &ControlTab::PowDownCmb_Click},
+        {SlowFifoCmb, &ControlTab::SlowFifoCmb_Click},
+    };
+    for (const auto& [list, handler] : lists) {
+        new TypeAhead(list);
+        connect(list, &QComboBox::currentIndexChanged, this, [this, handler](int index) {
+            if (index >= 0) (this->*handler)();
+        });
+    }
+    const std::pair<QLineEdit*, void (ControlTab::*)()> boxes[] = {
+        {FastRateTxt, &ControlTab::FastRateTxt_Change},
+        {FiltCompTxt, &ControlTab::FiltCompTxt_Change},
+        {FullPowCtrlTxt, &ControlTab::FullPowCtrlTxt_Change},
+        {LowPowCtrlTxt, &ControlTab::LowPowCtrlTxt_Change},
+    };
+    for (const auto& [box, handler] : boxes)
+        connect(box, &QLineEdit::textChanged, this, [this, handler] { (this->*handler)(); });
+    connect(CmdForceCal, &platform::LcButton::Click, this, [this] { CmdForceCal_Click(); });
+    connect(CmdResetConv, &platform::LcButton::Click, this, [this] { CmdResetConv_Click(); });
+}
+
+void ControlTab::FillLists() {
+    FullPowSkipCmb->Fill({"3", "7", "15", "31"});
+    LowPowSkipCmb->Fill({"0", "1", "2", "3"});
+    PowModeCmb->Fill({"Full Power", "Shutdown Mode", "Low Power", "Shutdown Mode"});
+    ConvStartCmb->Fill({"200ms", "400ms", "600ms", "800ms"});
+    PowDownCmb->Fill({"1.25", "1.5", "1.75", "2.0"});
+    QStringList skips;
+    for (int i = 1; i <= kHighestSkipItem + 1; ++i) skips << Signed(i);
+    SkipCtrlCmb->Fill(skips);
+    FullProxTimeCmb->Fill(SignedNumberEntries(15));
+    LowProxTimeCmb->Fill(SignedNumberEntries(15));
+    SlowFifoCmb->Fill(SignedNumberEntries(3));
+}
+
+void ControlTab::Load() {
+    FillLists();
+    std::array<std::int32_t, 8> r{};
+    std::int16_t replyStatus = 0;
+    ReadRegisters(PWR_CONTROL, 8, ChipSpace, 0, replyStatus, r);
+    ShowRegisters(r, true);
+}
+
+void ControlTab::Enter() {
+    NMFastUpTxt->setFocus();
+    if (flags_.PollRunning) {
+        flags_.PollRunning = false;
+        StreamBreak();
+    }
+    ClearEditSelections();
+    std::array<std::int32_t, 8> r{};
+    std::int16_t replyStatus = 0;
+    // Showing values the chip did not deliver would commit them back through the change events.
+    if (!ReadRegisters(PWR_CONTROL, 8, ChipSpace, 0, replyStatus, r)) return;
+    ShowRegisters(r, false);
+}
+
+void ControlTab::ClearEditSelections() {
+    for (FieldList* list : Lists()) list->lineEdit()->deselect();
+}
+
+void ControlTab::RefreshControlTab() {
+    std::array<std::int32_t, 8> r{};
+    std::int16_t replyStatus = 0;
+    if (!ReadRegisters(PWR_CONTROL, 5, ChipSpace, 0, replyStatus, std::span(r).first(5))) return;
+    ShowRegisters(r, false);
+}
+
+void ControlTab::ShowRegisters(const std::array<std::int32_t, 8>& r, bool setChipPowered) {
+    ControlRegFrm->setTitle(Caption("Power Control Register 0x00: ", r[0]));
+    ConvStartCmb->setCurrentIndex(GetField(r[0], LP_CONV_DELAY));
+    PowModeCmb->setCurrentIndex(GetField(r[0], POWER_MODE));
+    if (setChipPowered) flags_.ChipPowered = !IsShutdown(r[0]);
+    ConversionCtrl0Frm->setTitle(Caption("Stage Calibration Enable 0x01: ", r[1]));
+    FullPowSkipCmb->setCurrentIndex(GetField(r[1], AVG_FP_SKIP));
+    LowPowSkipCmb->setCurrentIndex(GetField(r[1], AVG_LP_SKIP));
+    ConversionCtrl1Frm->setTitle(Caption("Ambient Compensation Control 0 - 0x02: ", r[2]));
+    SkipCtrlCmb->setCurrentIndex(std::min(GetField(r[2], FF_SKIP_CNT), kHighestSkipItem));
+    FullProxTimeCmb->setCurrentIndex(GetField(r[2], FP_PROXIMITY_CNT));
+    LowProxTimeCmb->setCurrentIndex(GetField(r[2], LP_PROXIMITY_CNT));
+    PowDownCmb->setCurrentIndex(GetField(r[2], PWR_DOWN_TIMEOUT));
+    ConversionCtrl2Frm->setTitle(Caption("Ambient Compensation Control 1 - 0x03: ", r[3]));
+    FastRateTxt->setText(Signed(GetField(r[3], PROXIMITY_RECAL_LVL)));
+    FiltCompTxt->setText(Signed(GetField(r[3], PROXIMITY_DETECTION_RATE)));
+    SlowFifoCmb->setCurrentIndex(GetField(r[3], SLOW_FIFO_LVL));
+    ConversionCtrl3Frm->setTitle(Caption("Ambient Compensation Control 2 - 0x04: ", r[4]));
+    FullPowCtrlTxt->setText(Signed(GetField(r[4], FP_PROXIMITY_RECAL)));
+    LowPowCtrlTxt->setText(QString::fromStdString(PlainForm(GetField(r[4], LP_PROXIMITY_RECAL))));
+    Update_Values(r[0], r[1], r[2], r[3], r[4]);
+}
+
+void ControlTab::Update_Values(std::int32_t r0, std::int32_t r1, std::int32_t r2, std::int32_t r3,
+                               std::int32_t r4) {
+    const TimingFigures f = ComputeTimingFigures({r0, r1, r2, r3, r4});
+    NMFastUpTxt->setText(QString::fromStdString(f.NMFastUp));
+    NMSlowUpTxt->setText(QString::fromStdString(f.NMSlowUp));
+    NMProxTimTxt->setText(QString::fromStdString(f.NMProxTim));
+    NMRecalTimTxt->setText(QString::fromStdString(f.NMRecalTim));
+    NMPowDownTxt->setText(QString::fromStdString(f.NMPowDown));
+    LPFastUpTxt->setText(QString::fromStdString(f.LPFastUp));
+    LPSlowUpTxt->setText(QString::fromStdString(f.LPSlowUp));
+    LPProxTimTxt->setText(QString::fromStdString(f.LPProxTim));
+    LPRecalTimTxt->setText(QString::fromStdString(f.LPRecalTim));
+}
+
+void ControlTab::CommitList(const FieldList* list, int address, Field field) {
+    if (!flags_.FormReady) return;
+    const int index = list->currentIndex();
+    if (!WriteChipField(address, field, index)) return;
+    if (list == PowModeCmb) flags_.ChipPowered = (index & 1) == 0;
+    RefreshControlTab();
+}
+
+void ControlTab::PowModeCmb_Click() {
+    CommitList(PowModeCmb, PWR_CONTROL, POWER_MODE);
+}
+void ControlTab::ConvStartCmb_Click() {
+    CommitList(ConvStartCmb, PWR_CONTROL, LP_CONV_DELAY);
+}
+void ControlTab::FullPowSkipCmb_Click() {
+    CommitList(FullPowSkipCmb, STAGE_CAL_EN, AVG_FP_SKIP);
+}
+void ControlTab::LowPowSkipCmb_Click() {
+    CommitList(LowPowSkipCmb, STAGE_CAL_EN, AVG_LP_SKIP);
+}
+void ControlTab::SkipCtrlCmb_Click() {
+    CommitList(SkipCtrlCmb, AMB_COMP_CTRL0, FF_SKIP_CNT);
+}
+void ControlTab::FullProxTimeCmb_Click() {
+    CommitList(FullProxTimeCmb, AMB_COMP_CTRL0, FP_PROXIMITY_CNT);
+}
+void ControlTab::LowProxTimeCmb_Click() {
+    CommitList(LowProxTimeCmb, AMB_COMP_CTRL0, LP_PROXIMITY_CNT);
+}
+void ControlTab::PowDownCmb_Click() {
+    CommitList(PowDownCmb, AMB_COMP_CTRL0, PWR_DOWN_TIMEOUT);
+}
+void ControlTab::SlowFifoCmb_Click() {
+    CommitList(SlowFifoCmb, AMB_COMP_CTRL1, SLOW_FIFO_LVL);
+}
+
+void ControlTab::CommitBox(const QLineEdit* box, const NumberBoxRule& rule) {
+    if (!flags_.FormReady) return;
+    const auto read = ReadChipRegister(rule.address);
+    if (!read) return;
+    std::int32_t r = *read;
+    // A number beyond 32 bits counts as out of range like any other.
+    const auto v = LeadingInteger(box->text().toStdString());
+    if (v && *v >= 0 && *v <= rule.maximum) {
+        r = PutField(r, rule.field, *v);
+    } else {
+        platform::MsgBox(rule.message, rule.flags, rule.title);
+    }
+    WriteRegister(rule.address, r, ChipSpace);
+    RefreshControlTab();
+}
+
+void ControlTab::FastRateTxt_Change() {
+    CommitBox(FastRateTxt, kFastRate);
+}
+void ControlTab::FiltCompTxt_Change() {
+    CommitBox(FiltCompTxt, kFiltComp);
+}
+void ControlTab::FullPowCtrlTxt_Change() {
+    CommitBox(FullPowCtrlTxt, kFullPowCtrl);
+}
+void ControlTab::LowPowCtrlTxt_Change() {
+    CommitBox(LowPowCtrlTxt, kLowPowCtrl);
+}
+
+// Sets a command bit of AMB_COMP_CTRL0 and shows the value written in the frame caption.
+void ControlTab::SetCommandBit(std::int32_t bit) {
+    const auto read = ReadChipRegister(AMB_COMP_CTRL0);
+    if (!read) return;
+    const std::int32_t r = *read | bit;
+    ConversionCtrl1Frm->setTitle(Caption("Ambient Compensation Control 0 - 0x02: ", r));
+    WriteRegister(AMB_COMP_CTRL0, r, ChipSpace);
+}
+
+void ControlTab::CmdForceCal_Click() {
+    if (!flags_.FormReady) return;
+    SetCommandBit(FORCE_CAL.Mask());
+    timer2_.SetEnabled(true);
+}
+
+void ControlTab::Timer2_Timer() {
+    timer2_.SetEnabled(false);
+    RefreshControlTab();
+}
+
+void ControlTab::CmdResetConv_Click() {
+    if (!flags_.FormReady) return;
+    SetCommandBit(CONV_RESET.Mask());
+    RefreshControlTab();
+}
+
+}  // namespace tessel
