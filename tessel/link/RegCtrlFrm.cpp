@@ -70,9 +70,10 @@ QString StageBoxText(int box, std::int32_t value) {
     return box % 8 >= 4 ? Decimal(value) : Hex(value);
 }
 
-void ReadChip(int address, int count, std::span<std::int32_t> values) {
+// False when the reply delivered no values (the array keeps what it held).
+bool ReadChip(int address, int count, std::span<std::int32_t> values) {
     std::int16_t replyStatus = 0;
-    ReadRegisters(address, count, ChipSpace, 0, replyStatus, values.first(count));
+    return ReadRegisters(address, count, ChipSpace, 0, replyStatus, values.first(count));
 }
 
 QLineEdit* NumberBox(const QString& name, QWidget* parent) {
@@ -272,15 +273,18 @@ bool RegCtrlFrm::ChooseRegisterFile(bool save) {
 }
 
 // Reads the whole setup before the file is touched, then replaces the file in one step, so a
-// failure never leaves a half-written file in place of the old one.
+// failure never leaves a half-written file in place of the old one. A read that delivered no
+// values fails the save: the file would hold values the chip never gave.
 bool RegCtrlFrm::SaveRegisterFile(const std::string& path) {
     std::array<std::int32_t, kRegisterFileLineCount> read{};
+    bool complete = true;
     for (int k = 0; k < 4; ++k) {
         const std::span<std::int32_t> lines = std::span(read).subspan(24 * k, 24);
-        ReadChip(kFirstStageRegister + 24 * k, 18, lines.first(18));
-        ReadChip(kFirstStageRegister + 24 * k + 18, 6, lines.subspan(18));
+        complete &= ReadChip(kFirstStageRegister + 24 * k, 18, lines.first(18));
+        complete &= ReadChip(kFirstStageRegister + 24 * k + 18, 6, lines.subspan(18));
     }
-    ReadChip(0x000, 8, std::span(read).subspan(kStageBoxCount));
+    complete &= ReadChip(0x000, 8, std::span(read).subspan(kStageBoxCount));
+    if (!complete) return false;
 
     std::array<std::uint16_t, kRegisterFileLineCount> values{};
     for (int line = 0; line < kRegisterFileLineCount; ++line) {

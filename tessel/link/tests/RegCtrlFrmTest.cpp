@@ -402,6 +402,17 @@ TEST_F(RegCtrlFrmTest, SaveEndedByAFailedTransferLeavesTheOldFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
+TEST_F(RegCtrlFrmTest, SaveWhoseReadDeliveredNoValuesKeepsTheOldFileAndSaysSo) {
+    const std::string path = Path("setup.txt");
+    std::ofstream(path, std::ios::binary) << "old setup\r\n";
+    usb.QueueReply(FakeUsbLibrary::RegisterReply(0x3FF, 3, 0, std::vector<int>(18, 0x1234)));
+    services.files.Answer(path);
+    form.cmdSave_Click();
+    EXPECT_EQ(services.boxes.Shown(), std::vector<ShownMessage>{kFileError});
+    EXPECT_EQ(FileBytes(path), "old setup\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
 TEST_F(RegCtrlFrmTest, SaveThatCannotReplaceTheTargetKeepsItAndSaysSo) {
     const std::string path = Path("folder.txt");
     fs::create_directory(path);
