@@ -67,6 +67,11 @@ QFrame* MakeLine(const QString& name, QFrame::Shape shape, QWidget* parent) {
     return line;
 }
 
+// Wide enough for the widest state, "+ Input".
+int StateLabelWidth(const QLabel* label) {
+    return label->fontMetrics().horizontalAdvance("+ Input") + 8;
+}
+
 RegisterDisplayNames DisplayNames(const QString& cells, const QString& value,
                                   const QString& title) {
     return {cells, value, title, cells + "High", cells + "Low"};
@@ -138,7 +143,7 @@ QWidget* InputMuxFrm::BuildConnectionGroup(int first, QLabel*& title, const QStr
         }
         if (pair < kStatePairs) {
             ValLbl[pair] = MakeLabel("Bias", QString("ValLbl_%1").arg(pair), group);
-            ValLbl[pair]->setMinimumWidth(ValLbl[pair]->fontMetrics().horizontalAdvance("- Input"));
+            ValLbl[pair]->setMinimumWidth(StateLabelWidth(ValLbl[pair]));
             grid->addWidget(ValLbl[pair], row, column + 2, 2, 1);
         }
     }

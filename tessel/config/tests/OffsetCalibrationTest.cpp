@@ -150,6 +150,27 @@ TEST_F(OffsetCalibrationTest, ASingleEndedStageBeyondReachWarnsAndKeepsTheExhaus
     }
 }
 
+TEST_F(OffsetCalibrationTest, ASingleEndedStageGoesOnWithTheOtherOffsetSwapped) {
+    struct Case {
+        int code;
+        std::int32_t reached;
+    };
+    // CIN0 to CIN3 together (45000 counts) are more than one offset at 63 can balance: the
+    // search goes on with the other offset swapped to the same side.
+    const Case cases[] = {
+        {2, 0x3F83},  // "+": 37448 at POS 63, then NEG 3 with its swap bit: 35528
+        {1, 0x833F},  // "-": 28088 at NEG 63, then POS 3 with its swap bit: 30008
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        Stage(Fields({{0, c.code}, {1, c.code}, {2, c.code}, {3, c.code}}, kAllBiasLow),
+              kAllBiasHigh, 0);
+        CalibrateStageOffset(kGetOffsetWindows);
+        EXPECT_EQ(chip(kAfe), c.reached);
+        EXPECT_TRUE(Shown().empty());
+    }
+}
+
 TEST_F(OffsetCalibrationTest, ADifferentialStageSearchesEachSideAloneAndRestoresItsConnections) {
     // The board's stage 11: CIN11 "+" against CIN12 "-", with its offsets cleared.
     Stage(kAllBiasLow, 0x36FF, 0);
