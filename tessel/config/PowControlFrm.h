@@ -44,8 +44,6 @@ public:
     std::array<QLabel*, 16> PowContRegLbl{};
     QLabel* Lab1;
 
-    const OneShotTimer& Timer1() const { return timer1_; }
-
 protected:
     void done(int result) override;
     // Only "Close" and the close box end the dialog; Escape does not.
