@@ -487,6 +487,22 @@ TEST_F(AdcFrmTest, ALineThatDoesNotReachTheFileStopsLoggingButNotReading) {
     ExpectCharted(RecordsOfPasses({4, 7, 10}));
 }
 
+TEST_F(AdcFrmTest, AFailedTransferWhileReadingEndsTheProgramWithTheResultsFileClosed) {
+    LoadReady();
+    QTemporaryDir dir;
+    const std::string path = SaveResultsTo(dir);
+    const int before = seams.pump.Passes();
+    seams.pump.SetHook([&](int pumped) {
+        if (pumped - before == 8) sim().InjectFault(SIM_FAULT_FAIL_REQUEST, 1);
+    });
+    EXPECT_THROW(frm.ReadContQM4720Cmd->click(), ProgramEnded);
+    seams.pump.SetHook({});
+    EXPECT_NE(seams.end.Status().value_or(0), 0);
+    EXPECT_EQ(seams.boxes.Shown().back().text, "USB communication failed");
+    EXPECT_FALSE(frm.ResultsFileOpen());
+    EXPECT_EQ(FileBytes(path), ResultsFile(RecordsOfPasses({4, 7})));
+}
+
 TEST_F(AdcFrmTest, PictureWithRecordsCharted) {
     frm.Form_Load();
     frm.show();
