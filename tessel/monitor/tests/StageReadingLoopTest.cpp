@@ -1,0 +1,305 @@
+#include <QTemporaryDir>
+#include <fstream>
+#include <sstream>
+
+#include "NumberText.h"
+#include "StageWindowFixture.h"
+#include "Thresholds.h"
+
+namespace tessel {
+namespace {
+
+using namespace testing;
+
+constexpr int kStage3Setup = 0x080 + 8 * 3;
+
+QString Signed(int value) {
+    return QString::fromStdString(SignedForm(value));
+}
+
+class StageReadingLoopTest : public StageWindowTest {
+protected:
+    int FullRecords() const { return Count(BoardRead(41, 9)); }
+    int CompactRecords() const { return Count(BoardRead(11, 9)); }
+    std::vector<Access> Tail(std::size_t n) const {
+        const auto all = Accesses();
+        return {all.end() - static_cast<std::ptrdiff_t>(std::min(n, all.size())), all.end()};
+    }
+    void ExpectRunControls(bool enabled) {
+        EXPECT_EQ(frm.CmdForceCal->isEnabled(), enabled);
+        EXPECT_EQ(frm.BtnIntEnModeChk->isEnabled(), enabled);
+        EXPECT_EQ(frm.BtnIntEnModeLbl->isEnabled(), enabled);
+    }
+};
+
+TEST_F(StageReadingLoopTest, FullRecordsWarmUpThenFillTheBoxesTheChartAndTheStatusRows) {
+    sim().WriteChipRegister(kStage3Setup + 5, 200);  // offset high: a margin of 200
+    OpenReady(3);
+    frm.SSTab1->setCurrentTab(1);
+    Forget();
+    bool touched = false;
+    ReadWhile([&](int) {
+        ExpectRunControls(false);
+        EXPECT_EQ(frm.ReadContQM4720Cmd->Caption(), "Stop Reading");
+        const int records = FullRecords();
+        if (records == 1) {
+            // The first record updates only the status rows.
+            EXPECT_EQ(frm.CurValTxt->text(), "");
+            EXPECT_EQ(frm.RegisterPlot->ViewMax(), 65535);
+        }
+        if (records == 2) {
+            const auto second = Records(39)[1];
+            EXPECT_EQ(frm.RegisterPlot->ViewMax(), second[25] + 200);
+            EXPECT_EQ(frm.RegisterPlot->ScaleMax(), second[25] + 10200);
+            EXPECT_EQ(frm.RegisterPlot->ViewMin(), second[32] - 500);
+            EXPECT_EQ(frm.RegisterPlot->ScaleMin(), second[32] - 10500);
+            EXPECT_EQ(frm.TxtReg[0]->text(), "");
+        }
+        if (records == 4 && !touched) {
+            sim().TouchSensor(3, 100);
+            touched = true;
+        }
+        if (records == 10) sim().ReleaseSensor(3);  // the touch's peak raises MAX_AVG
+        if (records == 8) {
+            // The touched stage's own bit lights its label and this window's lamp.
+            const auto r = Records(39).back();
+            ASSERT_EQ(r[37] & 0xFFF, 0x008);
+            EXPECT_EQ(frm.IntStat2Txt->text(), "8");
+            EXPECT_EQ(frm.IntStat2Lbl[3]->text(), "1");
+            EXPECT_EQ(frm.IntStat2Lbl[2]->text(), "0");
+            EXPECT_EQ(frm.LED1[1]->Value(), 1);
+        }
+        if (records == 40) frm.ReadContQM4720Cmd_Click();
+    });
+
+    const auto records = Records(39);
+    ASSERT_EQ(records.size(), 40u);
+    const auto& last = records.back();
+    EXPECT_EQ(frm.CurValTxt->text(), Signed(last[0]));
+    EXPECT_EQ(frm.FastFifoTxt[7]->text(), Signed(last[8]));
+    EXPECT_EQ(frm.AmbientTxt->text(), Signed(last[17]));
+    EXPECT_EQ(frm.MaxTreshTxt->text(), Signed(last[26]));
+    EXPECT_EQ(frm.MinAvgFifoTxt[3]->text(), Signed(last[31]));
+    EXPECT_EQ(frm.SpareTxt->text(), Signed(last[35]));
+    EXPECT_EQ(frm.TxtReg[2]->text(), Signed(last[25]));
+    EXPECT_EQ(frm.TxtReg[5]->text(), Signed(last[33]));
+    EXPECT_EQ(frm.LastAmbient, last[17]);
+    EXPECT_EQ(frm.RegisterPlot->TracePoints(1).Count(), 38);
+    EXPECT_EQ(frm.RegisterPlot->TracePoints(1).At(37), last[17]);
+    EXPECT_EQ(frm.RegisterPlot->TraceColor(), frm.GraphLed[5]->LampColor());
+
+    // The view top only ever rises with MAX_AVG, which the touch drove up.
+    int top = records[1][25] + 200;
+    for (std::size_t i = 2; i < records.size(); ++i) {
+        if (records[i][25] > top) top = records[i][25] + 200;
+    }
+    EXPECT_GT(top, records[1][25] + 200);
+    EXPECT_EQ(frm.RegisterPlot->ViewMax(), top);
+
+    EXPECT_EQ(frm.IntStat2Txt->text(), "0");
+    EXPECT_EQ(frm.LED1[1]->Value(), 0);
+
+    // Pieces of 15, 15 and 9 words; polls wait 20 ms; a stop sends two PART_ID reads.
+    EXPECT_EQ(Count(BoardRead(11, 15)), 40);
+    EXPECT_EQ(Count(BoardRead(26, 15)), 40);
+    EXPECT_EQ(Tail(3)[1], ChipRead(kPartId));
+    EXPECT_EQ(Tail(3)[2], ChipRead(kPartId));
+    EXPECT_NE(Tail(3)[0], ChipRead(kPartId));
+    EXPECT_EQ(frm.ReadContQM4720Cmd->Caption(), "Read Continuously");
+    ExpectRunControls(true);
+    EXPECT_FALSE(frm.Reading());
+}
+
+TEST_F(StageReadingLoopTest, CompactRecordsRefreshOnceAndReestimateTheOffsetsFromQuietRecords) {
+    sim().WriteChipRegister(kStage3Setup + 5, 120);  // offset high below the 500 margin
+    OpenReady(3);
+    std::size_t sensitivityEdit = 0;
+    ReadWhile([&](int pass) {
+        const int records = CompactRecords();
+        if (pass == 1) frm.OffsetHighTxt->setText("777");
+        if (records == 2) {
+            const auto second = Records(9)[1];
+            EXPECT_EQ(frm.RegisterPlot->ViewMax(), second[2] + 120);
+            EXPECT_EQ(frm.RegisterPlot->ScaleMax(), second[2] + 10120);
+        }
+        if (records == 3 && sensitivityEdit == 0) {
+            // Shown once with the box's own text: "777" stays, the ambient is the record's.
+            const auto third = Records(9)[2];
+            EXPECT_EQ(frm.OffsetHighTxt->text(), "777");
+            EXPECT_EQ(frm.AmbientValue, third[1]);
+            EXPECT_EQ(frm.PosThresh, ComputeThresholds({third[1], 777, 1600, 6, 6}).pos);
+            // An edit while reading pauses the stream first and refreshes from the boxes.
+            sensitivityEdit = Accesses().size();
+            frm.PosSensCmb->setCurrentIndex(7);
+        }
+        if (records == 17) {
+            EXPECT_EQ(frm.OffsetHighTxt->text(), "777");
+        }
+        if (records == 18) {
+            const auto r = Records(9)[17];
+            EXPECT_EQ(frm.OffsetHighTxt->text(), Signed(r[2] - r[1]));
+            EXPECT_EQ(frm.OffsetLowTxt->text(), Signed(r[1] - r[4]));
+            EXPECT_EQ(frm.AmbTxt->text(), Signed(r[1]));
+            frm.ReadContQM4720Cmd->click();
+        }
+    });
+    const auto all = Accesses();
+    ASSERT_GT(sensitivityEdit, 0u);
+    EXPECT_EQ(all[sensitivityEdit], ChipRead(kPartId));
+    EXPECT_EQ(all[sensitivityEdit + 1], ChipWrite(kStage3Setup + 3, 0x2726));
+    // While reading no setup register is read: only records, polls and PART_ID.
+    for (const auto& a : all) {
+        if (a.space == ChipSpace && !a.write) {
+            EXPECT_EQ(a, ChipRead(kPartId));
+        }
+    }
+    EXPECT_EQ(CompactRecords(), 18);
+    EXPECT_EQ(frm.RegisterPlot->TracePoints(0).Count(), 16);
+}
+
+TEST_F(StageReadingLoopTest, AnotherStagesStatusBitShowsInItsLabelAndRestartsTheEstimate) {
+    OpenReady(3);
+    int touchedAt = 0;
+    ReadWhile([&](int) {
+        const int records = CompactRecords();
+        if (records == 3 && touchedAt == 0) {
+            sim().TouchSensor(5, 100);
+            touchedAt = records;
+        }
+        if (touchedAt == 0 || records <= touchedAt) return;
+        const auto r = Records(9).back();
+        if (!IsQuiet({r[7], r[8], r[6]})) {
+            EXPECT_EQ(frm.IntStat2Lbl[5]->text(), (r[8] & 0x20) ? "1" : "0");
+            EXPECT_EQ(frm.IntStat3Lbl[5]->text(), (r[6] & 0x20) ? "1" : "0");
+            EXPECT_EQ(frm.LED1[1]->Value(), 0);
+            EXPECT_EQ(frm.LED1[2]->Value(), 0);
+            sim().ReleaseSensor(5);
+            frm.OffsetHighTxt->setText("777");
+        } else if (frm.OffsetHighTxt->text() == "777") {
+            return;  // the release has not reached a record yet
+        } else if (records > touchedAt + 1) {
+            // The first quiet record after the touch refilled the box.
+            EXPECT_EQ(frm.OffsetHighTxt->text(), Signed(r[2] - r[1]));
+            frm.ReadContQM4720Cmd->click();
+        }
+        if (records > 200) frm.ReadContQM4720Cmd->click();
+    });
+    EXPECT_LT(CompactRecords(), 200);
+}
+
+TEST_F(StageReadingLoopTest, StatusRowsShowTheTwelveStageBitsOfTheirWords) {
+    OpenReady(3);
+    ReadWhile([&](int) {
+        if (CompactRecords() < 4) return;
+        if (Records(9).back()[6] == 0xF123 || CompactRecords() > 100) {
+            frm.ReadContQM4720Cmd->click();
+            return;
+        }
+        // A record waits after a poll: put a proximity word of our own into it before the read.
+        sim().WriteBoardRegister(board::RESULT_WINDOW + 6, 0xF123);
+    });
+    ASSERT_EQ(Records(9).back()[6], 0xF123);
+    EXPECT_EQ(frm.IntStat3Txt->text(), "123");
+    QString bits;
+    for (int k = 15; k >= 0; --k) bits += frm.IntStat3Lbl[k]->text();
+    EXPECT_EQ(bits, "0000000100100011");
+    EXPECT_EQ(frm.LED1[2]->Value(), 0);  // bit 3 is clear
+}
+
+TEST_F(StageReadingLoopTest, ATabChangeStopsTheRunBeforeTheNewOnePolls) {
+    OpenReady(3);
+    ReadWhile([&](int) {
+        ExpectRunControls(false);
+        if (CompactRecords() == 3 && frm.SSTab1->CurrentTab() == 0) frm.SSTab1->setCurrentTab(1);
+        if (FullRecords() == 3) frm.ReadContQM4720Cmd->click();
+    });
+    const auto all = Accesses();
+    const auto select = std::find(all.begin(), all.end(), BoardWrite(board::MODE_SELECT, 0x0008));
+    ASSERT_NE(select, all.end());
+    // The stop's break, the new selection, the old run's end, then the new run polls first.
+    EXPECT_EQ(*(select - 1), ChipRead(kPartId));
+    EXPECT_EQ(*(select + 1), ChipRead(kPartId));
+    EXPECT_EQ(*(select + 2), BoardRead(11, 1));
+    // One loop ends once: the last stop sends two breaks, not three.
+    EXPECT_EQ(Tail(3)[0], BoardRead(41, 9));
+    EXPECT_EQ(Count(ChipRead(kPartId)), 4);
+    // The new run ignored its first record and ranged on its second.
+    EXPECT_EQ(frm.RegisterPlot->TracePoints(0).Count(), 1 + 1);
+    ExpectRunControls(true);
+    EXPECT_EQ(frm.ReadContQM4720Cmd->Caption(), "Read Continuously");
+}
+
+TEST_F(StageReadingLoopTest, ClosingWhileReadingEndsTheLoopWithoutTouchingTheWindow) {
+    OpenReady(3);
+    ReadWhile([&](int) {
+        if (CompactRecords() == 3) frm.cmdClose->click();
+    });
+    EXPECT_FALSE(frm.Reading());
+    EXPECT_EQ(Tail(3),
+              (std::vector<Access>{ChipRead(kPartId), ChipRead(kPartId), ChipRead(kPartId)}));
+    EXPECT_EQ(frm.ReadContQM4720Cmd->Caption(), "Stop Reading");
+}
+
+TEST_F(StageReadingLoopTest, AChipInShutdownRefusesToRead) {
+    sim().WriteChipRegister(0x000, 0x00B3);
+    OpenReady(3);
+    EXPECT_FALSE(frm.ChipPowered);
+    frm.ReadContQM4720Cmd->click();
+    EXPECT_EQ(seams.boxes.Shown(),
+              (std::vector<ShownMessage>{
+                  {"QM4720 is in Shutdown Mode. No Results Available", 0, "Tessel"}}));
+    EXPECT_EQ(Accesses(), std::vector<Access>{});
+    EXPECT_FALSE(frm.Reading());
+    EXPECT_EQ(frm.ReadContQM4720Cmd->Caption(), "Read Continuously");
+    ExpectRunControls(true);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TEST_F(StageReadingLoopTest, SaveResultsWritesEveryShownRecordUntilUnticked) {
+    OpenReady(3);
+    frm.ChkSaveResults->setChecked(true);  // cancelled
+    EXPECT_FALSE(frm.ChkSaveResults->isChecked());
+    ASSERT_EQ(seams.boxes.Shown().size(), 1u);
+    EXPECT_EQ(seams.boxes.Shown()[0].text, "Error: Cannot Save Values to File");
+    const auto& request = seams.files.Requests().at(0);
+    EXPECT_TRUE(request.save);
+    EXPECT_EQ(request.flags, 4);
+    EXPECT_EQ(request.filter, "QM4720 Register Files(*.txt)|*.txt|All Files (*.*)|*.*");
+
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("stage3.txt").toStdString();
+    std::ofstream(path) << "earlier content";
+    seams.files.Answer(path);
+    ReadWhile([&](int) {
+        // Ticked during the first record: the header at once, lines from the third record.
+        if (CompactRecords() == 1 && !frm.ChkSaveResults->isChecked()) {
+            frm.ChkSaveResults->setChecked(true);
+            EXPECT_EQ(FileText(path), "CDC-Val\tAmb-Val\tMax-Avg Max-Thrsh Min-Avg Min-Thrsh\r\n");
+        }
+        if (CompactRecords() == 6) frm.ReadContQM4720Cmd->click();
+    });
+    frm.ChkSaveResults->setChecked(false);
+    std::string expected = "CDC-Val\tAmb-Val\tMax-Avg Max-Thrsh Min-Avg Min-Thrsh\r\n";
+    const auto records = Records(9);
+    for (std::size_t i = 2; i < records.size(); ++i) {
+        const auto& r = records[i];
+        expected += StageResultsFile::RecordLine({r[0], r[1], r[2], r[3], r[4], r[5]});
+    }
+    EXPECT_EQ(FileText(path), expected);
+    EXPECT_EQ(seams.boxes.Shown().size(), 1u);
+
+    // A file that cannot take its header unticks the box again.
+    seams.files.Answer("/dev/full");
+    frm.ChkSaveResults->setChecked(true);
+    EXPECT_FALSE(frm.ChkSaveResults->isChecked());
+    EXPECT_EQ(seams.boxes.Shown().size(), 2u);
+}
+
+}  // namespace
+}  // namespace tessel
