@@ -2,6 +2,7 @@
 
 #include "BoardFixture.h"
 #include "ChipRegisters.h"
+#include "DiagramFrm.h"
 #include "GeneralFormDef.h"
 #include "InputMuxFrm.h"
 #include "RegMap.h"
@@ -262,6 +263,22 @@ TEST_F(InputMuxFrmTest, GetOffsetOnAFloatingInputRedisplaysBeforeTheMessage) {
     EXPECT_EQ(Shown().size(), 1u);
     EXPECT_EQ(frm.PosOffTxt->text(), "0");
     EXPECT_EQ(Label("Lab3"), "0x0");
+}
+
+TEST_F(InputMuxFrmTest, TheBlockDiagramsInputButtonOpensTheWindowOnItsStage) {
+    DiagramFrm diagram;
+    diagram.Form_Load();
+    WhileModal([&] { diagram.MuxStage[11]->click(); },
+               [&](QWidget* window) {
+                   auto* mux = qobject_cast<InputMuxFrm*>(window);
+                   ASSERT_NE(mux, nullptr);
+                   EXPECT_EQ(mux->windowTitle(), "Stage 11 Input Configuration");
+                   EXPECT_EQ(mux->findChild<QLabel*>("Label5")->text(), "STAGE11_AFE_OFFSET 0xDA");
+                   // The board's stage 11: CIN11 "+ Input", CIN12 "- Input".
+                   EXPECT_EQ(mux->ValLbl[12]->text(), "+ Input");
+                   EXPECT_EQ(mux->ValLbl[13]->text(), "- Input");
+                   EXPECT_EQ(mux->ValLbl[11]->text(), "Bias");
+               });
 }
 
 }  // namespace

@@ -276,6 +276,29 @@ TEST_F(GetAllOffsetsTest, EveryStageOnBiasIsTwelveClearsAndOneForcedRecalibratio
     EXPECT_EQ(frm.GetOffsetsLed->Value(), 0);
 }
 
+TEST_F(GetAllOffsetsTest, ASecondClickBetweenStagesRunsAWholePassBeforeTheFirstGoesOn) {
+    for (int s = 0; s < 12; ++s) {
+        sim().WriteChipRegister(0x080 + 8 * s, kAllBiasLow);
+        sim().WriteChipRegister(0x081 + 8 * s, kAllBiasHigh);
+    }
+    Forget();
+    seams.pump.SetHook([&](int pass) {
+        if (pass == 1) frm.GetAllOffsetsCmd->click();
+    });
+    frm.GetAllOffsetsCmd->click();
+    std::vector<int> cleared;
+    for (const auto& a : Accesses())
+        if (a.write) cleared.push_back(a.address);
+    std::vector<int> expected{0x082};
+    for (int s = 0; s < 12; ++s) expected.push_back(0x082 + 8 * s);
+    expected.push_back(chip::AMB_COMP_CTRL0);
+    for (int s = 1; s < 12; ++s) expected.push_back(0x082 + 8 * s);
+    expected.push_back(chip::AMB_COMP_CTRL0);
+    EXPECT_EQ(cleared, expected);
+    seams.clock.Advance(1000);
+    EXPECT_EQ(frm.GetOffsetsLed->Value(), 0);
+}
+
 TEST_F(GetAllOffsetsTest, TheBoardsOwnSetupEndsWithEveryStageNearMidRange) {
     for (int s = 0; s < 12; ++s) sim().WriteChipRegister(0x082 + 8 * s, 0);
     seams.clock.Advance(50);  // a conversion sequence without offsets
