@@ -194,6 +194,7 @@ void AdcFrm::Form_Load() {
     // A dialog opened again must not write while it fills its lists, so the flag is cleared
     // here as well as at construction.
     ready_.BeginLoad();
+    unloaded_ = false;
     FillLists();
     if (const auto pwrControl = ReadChipRegister(PWR_CONTROL)) SelectFields(*pwrControl);
     chipPowered_ = !IsShutdown(ReadChipRegister(PWR_CONTROL).value_or(0));
