@@ -11,7 +11,7 @@
 #include "AmbCompFrm.h"
 #include "BoardRegisters.h"
 #include "ChipRegisters.h"
-#include "ConfigHeaderFrm.h"
+#include "ConfigHeader.h"
 #include "ExcitSourceFrm.h"
 #include "FieldControls.h"
 #include "FieldEdit.h"
@@ -176,6 +176,8 @@ DiagramFrm::DiagramFrm(QWidget* parent) : QDialog(parent) {
     bottom->addWidget(BuildButtonRow(), 1);
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    RegisterFileDialog = new platform::CommonDialog(this);
+    RegisterFileDialog->setObjectName("RegisterFileDialog");
     ConnectHandlers();
     openDiagram = this;
 }
@@ -422,7 +424,7 @@ void DiagramFrm::RegValCmd_Click() {
 }
 
 void DiagramFrm::CmdCreateConfig_Click() {
-    OpenDialog<ConfigHeaderFrm>();
+    CreateConfigFile(*RegisterFileDialog);
 }
 
 void DiagramFrm::GetAllOffsetsCmd_Click() {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 
+#include "CommonDialog.h"
 #include "LcButton.h"
 #include "Led.h"
 #include "ReadyGuard.h"
@@ -75,6 +76,7 @@ public:
     platform::LcButton* GetAllOffsetsCmd;
     platform::Led* GetOffsetsLed;
     platform::LcButton* CmdExit;
+    platform::CommonDialog* RegisterFileDialog;
 
 protected:
     // Only "Close" and the close box end the window; Escape does not.

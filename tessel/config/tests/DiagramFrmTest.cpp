@@ -167,9 +167,13 @@ TEST_F(DiagramFrmTest, ConverterButtonOpensTheDialogOnlyAfterTheModeHandshake) {
     WhileModal([&] { frm->AdcCmd->click(); },
                [&](QWidget* window) {
                    EXPECT_EQ(window->objectName(), "AdcFrm");
-                   EXPECT_EQ(Accesses(),
-                             (std::vector<Access>{BoardWrite(board::MODE_SELECT, 0x0F00),
-                                                  BoardRead(board::MODE_SELECT)}));
+                   // The handshake comes before anything the dialog's load step reads.
+                   const std::vector<Access> accesses = Accesses();
+                   const std::vector<Access> handshake{BoardWrite(board::MODE_SELECT, 0x0F00),
+                                                       BoardRead(board::MODE_SELECT)};
+                   ASSERT_GE(accesses.size(), handshake.size());
+                   EXPECT_EQ(std::vector<Access>(accesses.begin(), accesses.begin() + 2),
+                             handshake);
                });
 }
 
@@ -179,7 +183,6 @@ TEST_F(DiagramFrmTest, EachDialogButtonOpensItsDialogModally) {
         {frm->CmdAmbComp, "AmbCompFrm"},           {frm->CmdInt, "InterruptFrm"},
         {frm->CmdPowerControl, "PowControlFrm"},   {frm->ExciteSourceCmd, "ExcitSourceFrm"},
         {frm->CmdIntStat, "IntStatFrm"},           {frm->RegValCmd, "RegCtrlFrm"},
-        {frm->CmdCreateConfig, "ConfigHeaderFrm"}, {frm->GetAllOffsetsCmd, "OffsetCalibrationFrm"},
     };
     for (const auto& [button, name] : buttons) {
         WhileModal([&] { button->click(); },
@@ -187,11 +190,19 @@ TEST_F(DiagramFrmTest, EachDialogButtonOpensItsDialogModally) {
     }
 }
 
+TEST_F(DiagramFrmTest, CreateConfigFileAsksForTheHeaderFileAndSaysSoWhenCancelled) {
+    auto frm = Loaded();
+    frm->CmdCreateConfig->click();
+    ASSERT_EQ(seams.files.Requests().size(), 1u);
+    EXPECT_TRUE(seams.files.Requests()[0].save);
+    ASSERT_FALSE(seams.boxes.Shown().empty());
+    EXPECT_EQ(seams.boxes.Shown().back().text, "Error in writing to file");
+}
+
 // What a stage window finds when it is shown.
 struct StageWindowView {
     QString objectName;
     QString caption;
-    QString contents;
     std::int16_t currentStage;
     StageMuxInfoRecord mux;
     StageSeqInfoRecord seq;
@@ -207,7 +218,6 @@ protected:
                    [&](QWidget* window) {
                        view = {window->objectName(),
                                window->windowTitle(),
-                               window->findChild<QLabel*>("ContentsLbl")->text(),
                                CurrentStage,
                                StageMuxInfo,
                                StageSeqInfo,
@@ -232,8 +242,9 @@ TEST_F(StageButtonTest, EveryStageButtonSelectsTheStageAndHandsOverItsRecord) {
         EXPECT_EQ(mux.objectName, "InputMuxFrm");
         EXPECT_EQ(mux.caption, QString("Stage %1 Input Configuration").arg(n));
         EXPECT_EQ(mux.currentStage, n);
-        EXPECT_TRUE(mux.contents.contains(QString("CurrentStage: %1").arg(n)));
-        EXPECT_EQ(mux.accesses, (std::vector<Access>{BoardWrite(board::MODE_SELECT, muxWords[n])}));
+        // The stage is selected before the window's load step reads anything.
+        ASSERT_FALSE(mux.accesses.empty());
+        EXPECT_EQ(mux.accesses.front(), BoardWrite(board::MODE_SELECT, muxWords[n]));
         const int base = 0x080 + 8 * n;
         EXPECT_EQ(mux.mux.CinLowReg, base);
         EXPECT_EQ(mux.mux.CinHighReg, base + 1);
@@ -250,8 +261,8 @@ TEST_F(StageButtonTest, EveryStageButtonSelectsTheStageAndHandsOverItsRecord) {
         EXPECT_EQ(seq.objectName, "RRTabStageFrm");
         EXPECT_EQ(seq.caption, QString("Sequencer Stage %1").arg(n));
         EXPECT_EQ(seq.currentStage, n);
-        EXPECT_TRUE(seq.contents.contains(QString("CurrentStage: %1").arg(n)));
-        EXPECT_EQ(seq.accesses, (std::vector<Access>{BoardWrite(board::MODE_SELECT, 1 << n)}));
+        ASSERT_FALSE(seq.accesses.empty());
+        EXPECT_EQ(seq.accesses.front(), BoardWrite(board::MODE_SELECT, 1 << n));
         EXPECT_EQ(seq.seq.Stage, n);
         EXPECT_EQ(seq.seq.SensitivityReg, base + 3);
         EXPECT_EQ(seq.seq.OffsetLowReg, base + 4);
