@@ -30,7 +30,7 @@ QLabel* NotBuiltLine(const QString& text, QWidget* parent) {
 }  // namespace
 
 EvalBoardFrm::EvalBoardFrm(int boardType, const char* objectName, QWidget* parent)
-    : QDialog(parent), boardType_(boardType) {
+    : QDialog(parent), boardType_(boardType), engine_(boardType, flags_, EngineHooks()) {
     setObjectName(objectName);
     setWindowTitle(" Evaluation Demo");
     setModal(true);
@@ -91,9 +91,12 @@ QWidget* EvalBoardFrm::BuildInterruptModeFrame() {
     BtnIntEnModeChk->setObjectName("BtnIntEnModeChk");
     BtnIntEnModeLbl = new QLabel(frame);
     BtnIntEnModeLbl->setObjectName("BtnIntEnModeLbl");
+    InterrruptModeStatusShp = new ShapeLamp("InterrruptModeStatusShp", frame);
     auto* row = new QHBoxLayout(frame);
     row->addWidget(BtnIntEnModeChk);
     row->addWidget(BtnIntEnModeLbl, 1);
+    row->addWidget(new QLabel("Interface Active", frame));
+    row->addWidget(InterrruptModeStatusShp);
     connect(BtnIntEnModeChk, &QCheckBox::toggled, this, [this] { BtnIntEnModeChk_Click(); });
     return frame;
 }
@@ -177,9 +180,27 @@ void EvalBoardFrm::Timer1_Timer() {
     EvalBoardDemoTab_Click(kControlTab);
 }
 
+PageEngine::Hooks EvalBoardFrm::EngineHooks() {
+    PageEngine::Hooks hooks;
+    hooks.currentPage = [this] { return static_cast<DemoPage>(EvalBoardDemoTab->CurrentTab()); };
+    hooks.enterControl = [this] { Control->Enter(); };
+    hooks.resetShapeColors = [this] { ResetShapeColors(); };
+    hooks.setLamp = [this](DemoPage page, std::uint32_t bgr) { SetPageLamp(page, bgr); };
+    hooks.unloaded = [this] { return unloaded_; };
+    return hooks;
+}
+
 void EvalBoardFrm::EvalBoardDemoTab_Click(int) {
-    if (!flags_.FormReady) return;
-    if (EvalBoardDemoTab->CurrentTab() == kControlTab) Control->Enter();
+    engine_.TabClick();
+}
+
+void EvalBoardFrm::ResetShapeColors() {
+    InterrruptModeStatusShp->setFillColor(kLampWhite);
+}
+
+// The Slider and JoyPad pages have no lamp yet.
+void EvalBoardFrm::SetPageLamp(DemoPage page, std::uint32_t bgr) {
+    if (page == DemoPage::Demo) InterrruptModeStatusShp->setFillColor(bgr);
 }
 
 void EvalBoardFrm::cmdClose_Click() {

@@ -14,8 +14,10 @@
 #include "DemoFlags.h"
 #include "FirmwareOptions.h"
 #include "LcButton.h"
+#include "PageEngine.h"
 #include "ReadyGuard.h"
 #include "SSTab.h"
+#include "ShapeLamp.h"
 #include "SliderParameters.h"
 
 namespace tessel {
@@ -39,6 +41,7 @@ public:
     int BoardType() const { return boardType_; }
     const DemoFlags& Flags() const { return flags_; }
     const OneShotTimer& Timer1() const { return timer1_; }
+    bool PageLoopRunning() const { return engine_.Looping(); }
 
     platform::SSTab* EvalBoardDemoTab;
     platform::LcButton* cmdClose;
@@ -46,6 +49,8 @@ public:
     QLabel* PlaySoundEnableLbl;
     QCheckBox* BtnIntEnModeChk;
     QLabel* BtnIntEnModeLbl;
+    // The Demo page's "Interface Active" lamp.
+    ShapeLamp* InterrruptModeStatusShp;
     // Firmware 1 only.
     QLineEdit* RelMovementTxt = nullptr;
     ControlTab* Control;
@@ -68,11 +73,15 @@ private:
     QWidget* BuildRelativeMovementFrame();
     void LoadCaptureMode();
     void LoadRelativeMovement();
+    void ResetShapeColors();
+    void SetPageLamp(DemoPage page, std::uint32_t bgr);
+    PageEngine::Hooks EngineHooks();
 
     int boardType_;
     DemoFlags flags_;
     OneShotTimer timer1_{250, [this] { Timer1_Timer(); }};
     bool unloaded_ = false;
+    PageEngine engine_;
 };
 
 }  // namespace tessel

@@ -182,8 +182,8 @@ TEST_F(ControlTabTest, SkipCountAboveElevenIsShownAsElevenAndWrittenBackOnlyWhen
     tab().SkipCtrlCmb->setCurrentIndex(0);
     sim().WriteChipRegister(0x002, 0x012E);
     Forget();
-    frm.EvalBoardDemoTab->setCurrentTab(0);
-    frm.EvalBoardDemoTab->setCurrentTab(1);
+    frm.resize(frm.width() + 10, frm.height());
+    seams.clock.Advance(250);
     // The entry's display moves the list, whose raised click writes 11 into the field.
     EXPECT_EQ(chip(0x002), 0x012B);
     EXPECT_EQ(Accesses(), (std::vector<Access>{ChipRead(0x000, 8), ChipRead(0x002),

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <vector>
 
 #include "SimulatedBoard.h"
@@ -62,7 +64,24 @@ protected:
     explicit DemoBoardTest(int boardType = 1) : board(seams.clock, ScenarioOfBoardType(boardType)) {
         BoardHandle = board.BringUp();
         Forget();
+        seams.pump.SetHook([](int pass) { StopRunawayLoop(pass); });
     }
+
+    // Runs step after every pass of the event pump (a page loop's yield), counting from 1.
+    void OnPass(std::function<void(int)> step) {
+        seams.pump.SetHook([step = std::move(step)](int pass) {
+            step(pass);
+            StopRunawayLoop(pass);
+        });
+    }
+
+    // A page loop that no test step stops would run for ever.
+    static void StopRunawayLoop(int pass) {
+        if (pass < kRunawayPasses) return;
+        ADD_FAILURE() << "a page loop ran " << pass << " passes";
+        throw std::runtime_error("runaway page loop");
+    }
+    static constexpr int kRunawayPasses = 20000;
 
     const SimBoardControl& sim() const { return board.Control(); }
 

@@ -296,3 +296,62 @@ TEST(DemoVariants, EachVariantKeepsItsClassNameAndBoardType) {
 
 }  // namespace
 }  // namespace tessel
+
+namespace tessel {
+namespace {
+
+using namespace testing;
+
+class Variant1LoopTest : public DemoBoardTest {
+protected:
+    Variant1LoopTest() {
+        sim().WriteBoardRegister(7, 0x02);
+        frm.Form_Load();
+        frm.show();
+        Forget();
+    }
+    EvalBoard2Frm frm;
+};
+
+TEST_F(Variant1LoopTest, ReadyTimerStartsTheDemoPageAndTheCloseButtonEndsIt) {
+    OnPass([&](int pass) {
+        if (pass == 3) {
+            EXPECT_TRUE(frm.PageLoopRunning());
+            EXPECT_EQ(frm.InterrruptModeStatusShp->FillColor(), kLampWhite);
+            frm.cmdClose->click();
+        }
+    });
+    seams.clock.Advance(250);
+    // Its own break, the unload's, then the loop's.
+    EXPECT_EQ(Accesses(), (std::vector<Access>{kStreamBreak, BoardWrite(10, 0x0D00), BoardRead(10),
+                                               BoardRead(2, 2), BoardRead(2, 2), kStreamBreak,
+                                               kStreamBreak, kStreamBreak}));
+    EXPECT_FALSE(frm.PageLoopRunning());
+    EXPECT_FALSE(frm.Flags().PollRunning);
+    EXPECT_FALSE(frm.isVisible());
+}
+
+TEST_F(Variant1LoopTest, ChoosingTheControlTabStopsTheLoop) {
+    OnPass([&](int pass) {
+        if (pass == 2) frm.EvalBoardDemoTab->setCurrentTab(1);
+    });
+    seams.clock.Advance(250);
+    const std::vector<Access> all = Accesses();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(std::vector<Access>(all.end() - 3, all.end()),
+              (std::vector<Access>{kStreamBreak, ChipRead(0x000, 8), kStreamBreak}));
+    EXPECT_FALSE(frm.PageLoopRunning());
+}
+
+TEST_F(Variant1LoopTest, RecordsTurnTheLampRed) {
+    sim().PressButton(SIM_BUTTON_DOWN);
+    OnPass([&](int) {
+        if (frm.InterrruptModeStatusShp->FillColor() == kLampRed) frm.close();
+    });
+    seams.clock.Advance(250);
+    EXPECT_EQ(frm.InterrruptModeStatusShp->FillColor(), kLampRed);
+    EXPECT_FALSE(frm.PageLoopRunning());
+}
+
+}  // namespace
+}  // namespace tessel
