@@ -66,8 +66,8 @@ QWidget* EvalBoardFrm::BuildDemoTab() {
     }
     options->addStretch(1);
     auto* layout = new QHBoxLayout(page);
-    layout->addWidget(NotBuiltLine("The button and slider display is not built yet.", page), 1,
-                      Qt::AlignTop);
+    DemoView = new DemoPageView(boardType_, PlaySoundEnableChk, page);
+    layout->addWidget(DemoView, 1);
     layout->addLayout(options);
     return page;
 }
@@ -186,6 +186,12 @@ PageEngine::Hooks EvalBoardFrm::EngineHooks() {
     hooks.enterControl = [this] { Control->Enter(); };
     hooks.resetShapeColors = [this] { ResetShapeColors(); };
     hooks.setLamp = [this](DemoPage page, std::uint32_t bgr) { SetPageLamp(page, bgr); };
+    hooks.startPage = [this](DemoPage page) {
+        if (page == DemoPage::Demo) DemoView->Start();
+    };
+    hooks.showRecord = [this](DemoPage page, std::span<const std::int32_t> record) {
+        if (page == DemoPage::Demo) DemoView->ShowRecord(record);
+    };
     hooks.unloaded = [this] { return unloaded_; };
     return hooks;
 }
@@ -196,6 +202,7 @@ void EvalBoardFrm::EvalBoardDemoTab_Click(int) {
 
 void EvalBoardFrm::ResetShapeColors() {
     InterrruptModeStatusShp->setFillColor(kLampWhite);
+    DemoView->ResetShapeColors();
 }
 
 // The Slider and JoyPad pages have no lamp yet.

@@ -12,6 +12,7 @@
 
 #include "ControlTab.h"
 #include "DemoFlags.h"
+#include "DemoPageView.h"
 #include "FirmwareOptions.h"
 #include "LcButton.h"
 #include "PageEngine.h"
@@ -53,6 +54,7 @@ public:
     ShapeLamp* InterrruptModeStatusShp;
     // Firmware 1 only.
     QLineEdit* RelMovementTxt = nullptr;
+    DemoPageView* DemoView;
     ControlTab* Control;
     // Firmware 58 and 70 only.
     FirmwareOptions* Options = nullptr;

@@ -47,6 +47,7 @@ void PageEngine::StartStreamingPage(DemoPage page) {
     // The Demo page always begins with a poll; the others read a record the firmware already
     // reported ready in the handshake.
     if (page == DemoPage::Demo) status = 0;
+    if (hooks_.startPage) hooks_.startPage(page);
     Loop(page, status);
 }
 

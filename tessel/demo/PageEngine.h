@@ -31,6 +31,8 @@ public:
         std::function<void()> resetShapeColors;
         // The page's "Interface Active" lamp; colours are 0x00BBGGRR.
         std::function<void(DemoPage, std::uint32_t)> setLamp;
+        // The page's loop is about to start: its display state starts afresh.
+        std::function<void(DemoPage)> startPage;
         // The page's display step for a record shown; none while the page has no display.
         std::function<void(DemoPage, std::span<const std::int32_t>)> showRecord;
         // True once the window has unloaded: a pending page start is dropped.

@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <array>
 
 #include "DemoFixture.h"
@@ -350,6 +351,8 @@ TEST_F(Variant1LoopTest, RecordsTurnTheLampRed) {
     });
     seams.clock.Advance(250);
     EXPECT_EQ(frm.InterrruptModeStatusShp->FillColor(), kLampRed);
+    EXPECT_EQ(frm.DemoView->Pad.GoDownPic->BackColor(), kPadLit);
+    EXPECT_EQ(frm.DemoView->OvrReg2Lbl[0]->text(), "1");
     EXPECT_FALSE(frm.PageLoopRunning());
 }
 
