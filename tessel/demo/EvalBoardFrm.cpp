@@ -113,9 +113,13 @@ QWidget* EvalBoardFrm::BuildRelativeMovementFrame() {
 QWidget* EvalBoardFrm::BuildSliderTab() {
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
-    layout->addWidget(NotBuiltLine("The slider display is not built yet.", page), 1, Qt::AlignTop);
+    SliderView = new SliderPageView(boardType_, page);
+    layout->addWidget(SliderView, 1);
     if (boardType_ == kBoardType58) {
         Parameters = new SliderParameters(flags_, page);
+        Parameters->Rescaled = [this](const SliderScales& scales) {
+            SliderView->ApplyScales(scales);
+        };
         layout->addWidget(Parameters, 0, Qt::AlignTop);
     }
     return page;
@@ -191,6 +195,7 @@ PageEngine::Hooks EvalBoardFrm::EngineHooks() {
     };
     hooks.showRecord = [this](DemoPage page, std::span<const std::int32_t> record) {
         if (page == DemoPage::Demo) DemoView->ShowRecord(record);
+        if (page == DemoPage::Slider) SliderView->ShowRecord(record);
     };
     hooks.unloaded = [this] { return unloaded_; };
     return hooks;
@@ -203,11 +208,14 @@ void EvalBoardFrm::EvalBoardDemoTab_Click(int) {
 void EvalBoardFrm::ResetShapeColors() {
     InterrruptModeStatusShp->setFillColor(kLampWhite);
     DemoView->ResetShapeColors();
+    SliderView->ResetShapeColors();
 }
 
-// The Slider and JoyPad pages have no lamp yet.
+// The JoyPad page has no lamp yet; the Slider page has one with firmware 1 only.
 void EvalBoardFrm::SetPageLamp(DemoPage page, std::uint32_t bgr) {
     if (page == DemoPage::Demo) InterrruptModeStatusShp->setFillColor(bgr);
+    if (page == DemoPage::Slider && SliderView->Shape2 != nullptr)
+        SliderView->Shape2->setFillColor(bgr);
 }
 
 void EvalBoardFrm::cmdClose_Click() {

@@ -19,6 +19,7 @@
 #include "ReadyGuard.h"
 #include "SSTab.h"
 #include "ShapeLamp.h"
+#include "SliderPageView.h"
 #include "SliderParameters.h"
 
 namespace tessel {
@@ -56,6 +57,7 @@ public:
     QLineEdit* RelMovementTxt = nullptr;
     DemoPageView* DemoView;
     ControlTab* Control;
+    SliderPageView* SliderView;
     // Firmware 58 and 70 only.
     FirmwareOptions* Options = nullptr;
     // Firmware 58 only.

@@ -161,10 +161,15 @@ void SliderParameters::SetArrows(platform::UpDown* arrows, std::int32_t value) {
 }
 
 void SliderParameters::Rescale(const Parameter& p, std::int32_t v) {
+    if (!p.setsFullScale && p.group < 0) return;
     if (p.setsFullScale) scales_.PosFullScale = v;
-    if (p.group < 0) return;
-    AxisRange& range = scales_.Groups[static_cast<std::size_t>(p.group)];
-    switch (p.group) {
+    if (p.group >= 0) RescaleGroup(p.group, v);
+    if (Rescaled) Rescaled(scales_);
+}
+
+void SliderParameters::RescaleGroup(int group, std::int32_t v) {
+    AxisRange& range = scales_.Groups[static_cast<std::size_t>(group)];
+    switch (group) {
         case 2:
             range.ScaleMax = v + 10;
             range.ViewMax = v + 25;

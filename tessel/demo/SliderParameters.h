@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "DemoFlags.h"
@@ -37,6 +38,8 @@ public:
     // Load step 11: reads registers 60 to 64 in one read and shows them.
     void ReadParameters();
     const SliderScales& Scales() const { return scales_; }
+    // Called whenever a parameter changed the scales.
+    std::function<void(const SliderScales&)> Rescaled;
 
     void NbOfPositionsTxt_Change();
     void WeightFactorTxt_Change();
@@ -76,6 +79,7 @@ private:
     // Writes v, waits and reads the register back; nothing when the board delivered no value.
     std::optional<std::int32_t> WriteAndReadBack(int address, std::int32_t v);
     void Rescale(const Parameter& p, std::int32_t value);
+    void RescaleGroup(int group, std::int32_t value);
     void SetArrows(platform::UpDown* arrows, std::int32_t value);
     void ScrollToBottom(QLineEdit* box);
 

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "DemoFixture.h"
+#include "EvalBoard3Frm.h"
+#include "SliderPageView.h"
+
+namespace tessel {
+namespace {
+
+constexpr std::uint32_t kRed = 0x0000FF, kWhite = 0xFFFFFF;
+
+std::vector<std::uint32_t> LampColors(const std::array<ShapeLamp*, 8>& lamps) {
+    std::vector<std::uint32_t> colors;
+    for (const ShapeLamp* lamp : lamps) colors.push_back(lamp->FillColor());
+    return colors;
+}
+
+std::vector<std::uint32_t> RedAt(std::initializer_list<int> bits) {
+    std::vector<std::uint32_t> colors(8, kWhite);
+    for (const int b : bits) colors[static_cast<std::size_t>(b)] = kRed;
+    return colors;
+}
+
+TEST(Thousandths, PlainDecimalFractions) {
+    EXPECT_EQ(Thousandths(1), "0.001");
+    EXPECT_EQ(Thousandths(500), "0.5");
+    EXPECT_EQ(Thousandths(-1234), "-1.234");
+    EXPECT_EQ(Thousandths(2000), "2");
+    EXPECT_EQ(Thousandths(0), "0");
+    EXPECT_EQ(Thousandths(-32767), "-32.767");
+}
+
+TEST(SliderPage1, ShowsStatusWordsSensorsTapAndMarker) {
+    SliderPageView view(1);
+    view.ResetShapeColors();
+    const std::vector<std::int32_t> record{0x40C8, 0,  10, 11,    12,     13,
+                                           14,     15, 16, 65535, 0x0105, 0xA};
+    view.ShowRecord(record);
+    EXPECT_EQ(view.Shape2->FillColor(), kRed);
+    EXPECT_EQ(view.TapShp->FillColor(), kRed);
+    EXPECT_EQ(view.LwrThresStatRegTxt->text(), "0");
+    EXPECT_EQ(view.UppThresStatRegTxt->text(), "105");
+    EXPECT_EQ(view.ProxStatRegTxt->text(), "A");
+    EXPECT_EQ(view.AbsPositionTxt->text(), "200");
+    EXPECT_EQ(LampColors(view.IntShp), RedAt({0, 2}));  // bit 8 has no lamp
+    EXPECT_EQ(view.SensorValueLbl[7]->text(), "65535");
+    EXPECT_EQ(view.SensorSlider[0]->Value(), 10);
+    EXPECT_EQ(view.AbsolutePosPlot->TracePoints(0).Count(), 1);
+    EXPECT_EQ(view.SliderPic->MarkerTop(), 187);  // 200 x 14 twips
+
+    for (const auto& [position, top] : {std::pair{0, 0}, {15, 14}, {5, 5}}) {
+        view.SliderPic->DrawSliderMarker(position);
+        EXPECT_EQ(view.SliderPic->MarkerTop(), top) << position;
+    }
+}
+
+TEST(SliderPage58, SignedWordsThousandthsLampsAndTraces) {
+    SliderPageView view(58);
+    const std::vector<std::int32_t> record{1,  2,  3,      4,      5,   6,   7,     8,
+                                           80, 90, 0x84D2, 0x8005, 300, 128, 0x0F81};
+    view.ShowRecord(record);
+    EXPECT_EQ(view.MeanTxt->text(), "80");
+    EXPECT_EQ(view.ReverseMeanTxt->text(), "90");
+    EXPECT_EQ(view.PositionRatioTxt->text(), "-1.234");
+    EXPECT_EQ(view.UnscaledDispTxt->text(), "-5");
+    EXPECT_EQ(view.PosDispTxt->text(), "300");
+    EXPECT_EQ(view.AbsolutePosTxt->text(), "128");
+    EXPECT_EQ(view.PosSlider->Value(), 128);
+    EXPECT_EQ(view.SegmentSlider[7]->Value(), 8);
+    EXPECT_EQ(LampColors(view.Int2ShpX), RedAt({0, 7}));
+    const std::pair<int, int> traceGroups[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}};
+    for (const auto& [trace, group] : traceGroups) {
+        EXPECT_EQ(view.SliderPlot->TraceAxis(trace), group) << trace;
+        EXPECT_EQ(view.SliderPlot->TracePoints(trace).Count(), 1) << trace;
+    }
+    EXPECT_EQ(view.SliderPlot->TracePoints(2).At(0), -5);
+    EXPECT_EQ(view.SliderPlot->TraceColor(), 0xFF0000u);  // trace 4, blue
+    view.ShowRecord(std::vector<std::int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x8000, 0, 0, 0, 0});
+    EXPECT_EQ(view.PositionRatioTxt->text(), "0");
+}
+
+TEST(SliderPage70, FiguresAndOnlyTheLowEightTouchFlags) {
+    SliderPageView view(70);
+    view.ResetShapeColors();
+    const std::vector<std::int32_t> record{9, 8, 7, 6, 5, 4, 3, 2, 0x0F00, 64, 3, 100, 77, 0};
+    view.ShowRecord(record);
+    EXPECT_EQ(LampColors(view.Int2ShpX), RedAt({}));
+    EXPECT_EQ(view.AbsolutePos->text(), "64");
+    EXPECT_EQ(view.DisplacementTxt->text(), "3");
+    EXPECT_EQ(view.NbOfPositionsTxt->text(), "100");
+    EXPECT_EQ(view.UnScaledTxt->text(), "77");
+    EXPECT_EQ(view.SliderPlot->TraceAxis(0), 0);
+    EXPECT_EQ(view.SliderPlot->TraceAxis(1), 1);
+}
+
+class SliderParametersScaleTest : public testing::DemoBoardTest {
+protected:
+    SliderParametersScaleTest() : DemoBoardTest(58) {}
+};
+
+TEST_F(SliderParametersScaleTest, LoadAndEditsRescaleTheGaugeAndTheChart) {
+    EvalBoard3Frm frm;
+    frm.Form_Load();
+    platform::StripChart& chart = *frm.SliderView->SliderPlot;
+    EXPECT_EQ(frm.SliderView->PosSlider->FullScale(), 100);
+    chart.setCurrentAxis(1);
+    EXPECT_EQ(
+        (std::vector<int>{chart.ScaleMax(), chart.ScaleMin(), chart.ViewMax(), chart.ViewMin()}),
+        (std::vector<int>{120, -80, 80, -40}));
+    chart.setCurrentAxis(2);
+    EXPECT_EQ(chart.ScaleMax(), 110);
+    EXPECT_EQ(chart.ViewMax(), 125);
+
+    frm.EvalBoardDemoTab->setCurrentTab(1);
+    frm.show();
+    seams.clock.Advance(250);
+    frm.Parameters->NbOfPositionsTxt->setText("64");
+    EXPECT_EQ(frm.SliderView->PosSlider->FullScale(), 64);
+    chart.setCurrentAxis(2);
+    EXPECT_EQ(chart.ViewMax(), 89);
+}
+
+}  // namespace
+}  // namespace tessel
