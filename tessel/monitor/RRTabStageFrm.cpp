@@ -42,7 +42,7 @@ QLineEdit* MakeShowBox(const QString& name, QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setAlignment(Qt::AlignRight);
-    box->setMaximumWidth(box->fontMetrics().horizontalAdvance(" 000000") + 14);
+    box->setFixedWidth(box->fontMetrics().horizontalAdvance(" 000000") + 14);
     return box;
 }
 

@@ -265,3 +265,43 @@ TEST_F(StageWindowTest, FormulaWindowsShowTheLastRefreshsNumbers) {
 
 }  // namespace
 }  // namespace tessel
+
+namespace tessel {
+namespace {
+
+using namespace testing;
+
+TEST_F(StageWindowTest, AnOffsetEditShowsAStepOrRedrawsOnANewScale) {
+    OpenReady(3);
+    const auto& d = *frm.Diagram;
+    const DiagramScale loaded = d.Scale();
+    const int oldY = d.PosMaxLine[1].y1;
+    const int threshY = d.PosThreshLine[1].y1;
+
+    frm.OffsetHighTxt->setText("1700");
+    PressEnter(frm.OffsetHighTxt);
+    EXPECT_EQ(d.Scale().top, loaded.top);
+    const int newY = kDiagramBoxBottom - ValueToDiagramY(loaded, frm.AmbientValue + 1700);
+    EXPECT_EQ(d.PosMaxLine[0].y1, oldY);
+    EXPECT_EQ(d.PosMaxLine[1].y1, newY);
+    EXPECT_LT(newY, oldY);
+    EXPECT_EQ(d.PosMaxCon.y1, oldY);
+    EXPECT_EQ(d.PosMaxCon.y2, newY);
+    EXPECT_FALSE(d.OffHiLbl->isHidden());
+    // The threshold moved up with the offset: it shows a step as well.
+    EXPECT_EQ(d.PosThreshLine[0].y1, threshY);
+    EXPECT_LT(d.PosThreshLine[1].y1, threshY);
+    // The negative side did not move.
+    EXPECT_EQ(d.NegMaxLine[0].y1, d.NegMaxLine[1].y1);
+
+    // Shrinking the offset well inside the scale makes the scale again, without steps.
+    frm.OffsetHighTxt->setText("1000");
+    PressEnter(frm.OffsetHighTxt);
+    EXPECT_LT(d.Scale().top, loaded.top);
+    EXPECT_EQ(d.Label8[1]->text().toStdString(), SignedForm(d.Scale().labels[0]));
+    EXPECT_EQ(d.PosMaxLine[0].y1, d.PosMaxLine[1].y1);
+    EXPECT_EQ(d.PosThreshLine[0].y1, d.PosThreshLine[1].y1);
+}
+
+}  // namespace
+}  // namespace tessel
