@@ -21,12 +21,6 @@ constexpr int kControlTab = 1;
 constexpr int kCaptureModeSettleMs = 50;
 constexpr int kRelMovementMax = 255;
 
-QLabel* NotBuiltLine(const QString& text, QWidget* parent) {
-    auto* line = new QLabel(text, parent);
-    line->setObjectName("NotBuiltLbl");
-    return line;
-}
-
 }  // namespace
 
 EvalBoardFrm::EvalBoardFrm(int boardType, const char* objectName, QWidget* parent)
@@ -126,10 +120,8 @@ QWidget* EvalBoardFrm::BuildSliderTab() {
 }
 
 QWidget* EvalBoardFrm::BuildJoyPadTab() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(NotBuiltLine("The JoyPad page is not built yet.", page), 0, Qt::AlignTop);
-    return page;
+    JoyPadView = new JoyPadPageView(boardType_, PlaySoundEnableChk);
+    return JoyPadView;
 }
 
 void EvalBoardFrm::Form_Load() {
@@ -140,6 +132,7 @@ void EvalBoardFrm::Form_Load() {
     LoadCaptureMode();
     if (boardType_ == kBoardType1) LoadRelativeMovement();
     flags_.PollRunning = false;
+    JoyPadView->ResetCursor();
     if (Options != nullptr) Options->ReadSettings();
     if (Parameters != nullptr) Parameters->ReadParameters();
 }
@@ -192,10 +185,12 @@ PageEngine::Hooks EvalBoardFrm::EngineHooks() {
     hooks.setLamp = [this](DemoPage page, std::uint32_t bgr) { SetPageLamp(page, bgr); };
     hooks.startPage = [this](DemoPage page) {
         if (page == DemoPage::Demo) DemoView->Start();
+        if (page == DemoPage::JoyPad) JoyPadView->Start();
     };
     hooks.showRecord = [this](DemoPage page, std::span<const std::int32_t> record) {
         if (page == DemoPage::Demo) DemoView->ShowRecord(record);
         if (page == DemoPage::Slider) SliderView->ShowRecord(record);
+        if (page == DemoPage::JoyPad) JoyPadView->ShowRecord(record);
     };
     hooks.unloaded = [this] { return unloaded_; };
     return hooks;
@@ -209,13 +204,15 @@ void EvalBoardFrm::ResetShapeColors() {
     InterrruptModeStatusShp->setFillColor(kLampWhite);
     DemoView->ResetShapeColors();
     SliderView->ResetShapeColors();
+    JoyPadView->ResetShapeColors();
 }
 
-// The JoyPad page has no lamp yet; the Slider page has one with firmware 1 only.
+// The Slider page has a lamp with firmware 1 only.
 void EvalBoardFrm::SetPageLamp(DemoPage page, std::uint32_t bgr) {
     if (page == DemoPage::Demo) InterrruptModeStatusShp->setFillColor(bgr);
     if (page == DemoPage::Slider && SliderView->Shape2 != nullptr)
         SliderView->Shape2->setFillColor(bgr);
+    if (page == DemoPage::JoyPad) JoyPadView->Shape1->setFillColor(bgr);
 }
 
 void EvalBoardFrm::cmdClose_Click() {

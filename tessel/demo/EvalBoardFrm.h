@@ -14,6 +14,7 @@
 #include "DemoFlags.h"
 #include "DemoPageView.h"
 #include "FirmwareOptions.h"
+#include "JoyPadPageView.h"
 #include "LcButton.h"
 #include "PageEngine.h"
 #include "ReadyGuard.h"
@@ -58,6 +59,7 @@ public:
     DemoPageView* DemoView;
     ControlTab* Control;
     SliderPageView* SliderView;
+    JoyPadPageView* JoyPadView;
     // Firmware 58 and 70 only.
     FirmwareOptions* Options = nullptr;
     // Firmware 58 only.
