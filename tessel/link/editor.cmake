@@ -21,6 +21,6 @@ if(TARGET tessel_link)
         REGISTER_FILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/tests/fixtures")
     target_link_libraries(tessel_editor_tests PRIVATE
         tessel_link tessel_controls tessel_testing GTest::gtest Qt6::Widgets)
-    gtest_discover_tests(tessel_editor_tests
+    gtest_discover_tests(tessel_editor_tests NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}" DISCOVERY_TIMEOUT 60)
 endif()

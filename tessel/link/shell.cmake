@@ -15,4 +15,4 @@ add_executable(tessel_shell_tests
 )
 target_link_libraries(tessel_shell_tests PRIVATE
     tessel_shell tessel_testing GTest::gtest Qt6::Widgets)
-gtest_discover_tests(tessel_shell_tests PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}" DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(tessel_shell_tests NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}" DISCOVERY_TIMEOUT 60)

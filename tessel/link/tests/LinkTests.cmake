@@ -10,5 +10,5 @@ target_link_libraries(tessel_link_tests PRIVATE tessel_link tessel_testing tesse
 if(EXISTS ${CMAKE_SOURCE_DIR}/usb-drivers/include/SimBoardControl.h)
     target_sources(tessel_link_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/SimulatedBoardTest.cpp)
 endif()
-gtest_discover_tests(tessel_link_tests PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}"
+gtest_discover_tests(tessel_link_tests NO_PRETTY_VALUES PROPERTIES ENVIRONMENT "${SUITE_TEST_ENV}"
                      DISCOVERY_TIMEOUT 60)
