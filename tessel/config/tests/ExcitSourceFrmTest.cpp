@@ -1,40 +1,17 @@
-#include <QAbstractButton>
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
-#include <QPixmap>
 #include <tuple>
 
 #include "BoardFixture.h"
 #include "ChipRegisters.h"
 #include "DiagramFrm.h"
+#include "DialogTexts.h"
 #include "ExcitSourceFrm.h"
 
 namespace tessel {
 namespace {
 
 using namespace testing;
-
-// Labels and buttons whose text needs more room than they were given; the picture of the window
-// is kept in TESSEL_SCREENSHOT_DIR when that is set.
-QStringList CutTexts(QDialog& window) {
-    window.adjustSize();
-    const QPixmap picture = window.grab();
-    EXPECT_FALSE(picture.isNull());
-    const QString dir = qEnvironmentVariable("TESSEL_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) picture.save(QDir(dir).filePath(window.objectName() + ".png"));
-    QStringList cut;
-    for (auto* label : window.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&window) &&
-            label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
-            cut << label->text();
-    }
-    for (auto* button : window.findChildren<QAbstractButton*>()) {
-        if (button->isVisibleTo(&window) && button->sizeHint().width() > button->width() + 2)
-            cut << button->text();
-    }
-    return cut;
-}
 
 // The dialog over an open block diagram, whose pin 8 caption it rewrites.
 class ExcitSourceFrmTest : public BoardTest {

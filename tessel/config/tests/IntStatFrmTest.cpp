@@ -1,11 +1,9 @@
-#include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
-#include <QPixmap>
 
 #include "BoardFixture.h"
 #include "ChipRegisters.h"
 #include "DiagramFrm.h"
+#include "DialogTexts.h"
 #include "IntStatFrm.h"
 #include "NumberText.h"
 #include "TestProgramEnd.h"
@@ -14,27 +12,6 @@ namespace tessel {
 namespace {
 
 using namespace testing;
-
-// Labels and buttons whose text needs more room than they were given; the picture of the window
-// is kept in TESSEL_SCREENSHOT_DIR when that is set.
-QStringList CutTexts(QDialog& window) {
-    window.adjustSize();
-    const QPixmap picture = window.grab();
-    EXPECT_FALSE(picture.isNull());
-    const QString dir = qEnvironmentVariable("TESSEL_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) picture.save(QDir(dir).filePath(window.objectName() + ".png"));
-    QStringList cut;
-    for (auto* label : window.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&window) &&
-            label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
-            cut << label->text();
-    }
-    for (auto* button : window.findChildren<QAbstractButton*>()) {
-        if (button->isVisibleTo(&window) && button->sizeHint().width() > button->width() + 2)
-            cut << button->text();
-    }
-    return cut;
-}
 
 const std::vector<Access> kOneRefresh{ChipRead(0x008), ChipRead(0x009), ChipRead(0x00A)};
 
