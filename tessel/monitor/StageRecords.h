@@ -13,7 +13,23 @@ using StatusWords = std::array<std::int32_t, 3>;
 // CONV_DATA, SF_AMB, MAX_AVG, MAX_THRESHOLD, MIN_AVG, MIN_THRESHOLD: the six chart traces.
 using TracedValues = std::array<std::int32_t, 6>;
 
-struct StageRecord {
+// The traced values and the status words of a record, each record naming where it keeps them.
+template <class Record>
+struct RecordReadings {
+    TracedValues Traced() const {
+        const auto& r = static_cast<const Record&>(*this);
+        return {r.words[Record::CONV_DATA], r.words[Record::SF_AMB],
+                r.words[Record::MAX_AVG],   r.words[Record::MAX_THRESHOLD],
+                r.words[Record::MIN_AVG],   r.words[Record::MIN_THRESHOLD]};
+    }
+    StatusWords Status() const {
+        const auto& r = static_cast<const Record&>(*this);
+        return {r.words[Record::STAGE_LOW_INT_STATUS], r.words[Record::STAGE_HIGH_INT_STATUS],
+                r.words[Record::PROXIMITY_STATUS]};
+    }
+};
+
+struct StageRecord : RecordReadings<StageRecord> {
     static constexpr int kWords = 39;
     // No read carries more than 28 words: the record comes in three pieces.
     static constexpr std::array<int, 3> kPieces{15, 15, 9};
@@ -33,17 +49,9 @@ struct StageRecord {
     static constexpr int PROXIMITY_STATUS = 38;
 
     std::array<std::int32_t, kWords> words{};
-
-    TracedValues Traced() const {
-        return {words[CONV_DATA],     words[SF_AMB],  words[MAX_AVG],
-                words[MAX_THRESHOLD], words[MIN_AVG], words[MIN_THRESHOLD]};
-    }
-    StatusWords Status() const {
-        return {words[STAGE_LOW_INT_STATUS], words[STAGE_HIGH_INT_STATUS], words[PROXIMITY_STATUS]};
-    }
 };
 
-struct CompactStageRecord {
+struct CompactStageRecord : RecordReadings<CompactStageRecord> {
     static constexpr int kWords = 9;
     static constexpr std::array<int, 1> kPieces{9};
 
@@ -58,14 +66,6 @@ struct CompactStageRecord {
     static constexpr int STAGE_HIGH_INT_STATUS = 8;
 
     std::array<std::int32_t, kWords> words{};
-
-    TracedValues Traced() const {
-        return {words[CONV_DATA],     words[SF_AMB],  words[MAX_AVG],
-                words[MAX_THRESHOLD], words[MIN_AVG], words[MIN_THRESHOLD]};
-    }
-    StatusWords Status() const {
-        return {words[STAGE_LOW_INT_STATUS], words[STAGE_HIGH_INT_STATUS], words[PROXIMITY_STATUS]};
-    }
 };
 
 // A record without any stage's status bit (bits 0-11 of the three words).
