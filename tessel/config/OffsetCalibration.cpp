@@ -45,6 +45,13 @@ void WriteOffsets(std::int32_t value) {
     WriteRegister(StageMuxInfo.AfeOffsetReg, value, ChipSpace);
 }
 
+// Writes the offsets, lets the stage settle and reads its result again.
+void WriteOffsetsAndRead(std::int32_t value, int& r) {
+    WriteOffsets(value);
+    platform::Sleep(40);
+    ReadResult(r);
+}
+
 // Fine steps near the middle and near the top of the field, coarse steps elsewhere.
 int NextCount(int count, int r, int fineBelow) {
     if (17000 < r && r < fineBelow) return count + 1;
@@ -84,9 +91,7 @@ void RepeatStep(int& count, std::int32_t keepMask, int shift, int& r,
         count = std::max(count - 2, 0);
         const auto v = ReadChipRegister(StageMuxInfo.AfeOffsetReg);
         if (!v) return;
-        WriteOffsets((*v & keepMask) | (count << shift));
-        platform::Sleep(40);
-        ReadResult(r);
+        WriteOffsetsAndRead((*v & keepMask) | (count << shift), r);
     }
 }
 
@@ -103,10 +108,8 @@ void CalibrateDifferential(const StageInputs& inputs, const OffsetCalibrationWin
     platform::Sleep(50);
     WriteConnections(r0, r1, 40);
 
-    WriteOffsets(n | (p << 8));
-    platform::Sleep(40);
     int r = 0;
-    ReadResult(r);
+    WriteOffsetsAndRead(n | (p << 8), r);
     if (Inside(r, windows.differentialLow, windows.differentialHigh)) return;
     if (inputs.plusCount < inputs.minusCount) {
         RepeatStep(p, 0x80FF, 8, r, windows);
@@ -136,9 +139,7 @@ int FindNegOffset(int flag, const OffsetCalibrationWindows&) {
                 n = NextCount(n, r, 40000);
             }
             w = (w & 0xFF80) | n;
-            WriteOffsets(w);
-            platform::Sleep(40);
-            ReadResult(r);
+            WriteOffsetsAndRead(w, r);
             // The counter goes on from 1 although the register holds 0.
             if (n == 0) n = 1;
         } else {
@@ -149,9 +150,7 @@ int FindNegOffset(int flag, const OffsetCalibrationWindows&) {
             if (flag == kDifferential) break;
             if (p > 0) p = NextCount(p, r, 45000);
             w = (w & 0x00FF) | (p << 8) | 0x8000;
-            WriteOffsets(w);
-            platform::Sleep(40);
-            ReadResult(r);
+            WriteOffsetsAndRead(w, r);
             if (p == 0) p = 1;
         }
         if (!(r <= kNegGoOnBelow || r >= kNegGoOnAbove)) break;
@@ -176,9 +175,7 @@ int FindPosOffset(int flag, const OffsetCalibrationWindows& windows) {
                 p = NextCount(p, r, 45000);
             }
             w = (w & 0x80FF) | (p << 8);
-            WriteOffsets(w);
-            platform::Sleep(40);
-            ReadResult(r);
+            WriteOffsetsAndRead(w, r);
             if (p == 0) p = 1;
         } else {
             if (n >= kMaxOffset) break;
@@ -191,9 +188,7 @@ int FindPosOffset(int flag, const OffsetCalibrationWindows& windows) {
                 n = NextCount(n, r, 45000);
             }
             w = (w & 0xFF80) | n;
-            WriteOffsets(w);
-            platform::Sleep(40);
-            ReadResult(r);
+            WriteOffsetsAndRead(w, r);
             if (n == 0) n = 1;
         }
         if (!(r <= windows.posGoOnBelow || r >= windows.posGoOnAbove)) break;
