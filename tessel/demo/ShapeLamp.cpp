@@ -1,27 +1,9 @@
 #include "ShapeLamp.h"
 
-#include <QPainter>
-
-#include "Bgr.h"
-
 namespace tessel {
 
-ShapeLamp::ShapeLamp(const QString& objectName, QWidget* parent) : QWidget(parent) {
-    setObjectName(objectName);
+ShapeLamp::ShapeLamp(const QString& objectName, QWidget* parent) : FilledShape(objectName, parent) {
     setFixedSize(sizeHint());
-}
-
-void ShapeLamp::setFillColor(std::uint32_t bgr) {
-    if (bgr == fillColor_) return;
-    fillColor_ = bgr;
-    update();
-}
-
-void ShapeLamp::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(Qt::black);
-    painter.setBrush(platform::FromBgr(fillColor_));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 }  // namespace tessel
