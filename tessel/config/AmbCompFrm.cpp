@@ -12,7 +12,6 @@
 #include "FieldEdit.h"
 #include "NumberText.h"
 #include "Platform.h"
-#include "TimingFigures.h"
 #include "USB_Utils.h"
 
 namespace tessel {
@@ -22,19 +21,6 @@ using namespace chip;
 namespace {
 
 constexpr const char* kBoxTip = "Type Number. Then Press \"Enter\" ";
-
-const NumberBoxRule kFastRateRule{
-    AMB_COMP_CTRL1,    PROXIMITY_RECAL_LVL,    255, "Value must be a decimal number under 255",
-    platform::kOkOnly, platform::kProgramTitle};
-const NumberBoxRule kFiltCompRule{
-    AMB_COMP_CTRL1,    PROXIMITY_DETECTION_RATE, 63, "Value must be a decimal number under 63",
-    platform::kOkOnly, platform::kProgramTitle};
-const NumberBoxRule kFullPowCtrlRule{
-    AMB_COMP_CTRL2,         FP_PROXIMITY_RECAL, 1023, "Value must be a decimal number under 1024",
-    platform::kExclamation, "Input Error"};
-const NumberBoxRule kLowPowCtrlRule{
-    AMB_COMP_CTRL2,         LP_PROXIMITY_RECAL, 63, "Value must be a decimal number under 64",
-    platform::kExclamation, "Input Error"};
 
 RegisterDisplayNames DisplayNames(const QString& cells, const QString& value, int element) {
     return {cells, value, QString("AmbCompContrLbl_%1").arg(element),
@@ -54,13 +40,11 @@ NumberBox* MakeNumberBox(const QString& name, QWidget* parent) {
     return box;
 }
 
+// A timing box that takes no focus; AmbCompFields gives it the figure box style.
 QLineEdit* MakeFigureBox(const QString& name, QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
-    box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
-    box->setAlignment(Qt::AlignRight);
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance("00000.0000ms") + 16);
     return box;
 }
 
@@ -118,8 +102,7 @@ QWidget* AmbCompFrm::BuildStageCalEnGroup() {
     }
     layout->addLayout(checks);
 
-    FullPowSkipCmb = new FieldList("FullPowSkipCmb", frame);
-    LowPowSkipCmb = new FieldList("LowPowSkipCmb", frame);
+    CreateLists(STAGE_CAL_EN, frame);
     auto* fields = FieldRows();
     AddFieldRow(fields, 0, 0, "AVG_FP_SKIP", FullPowSkipCmb);
     AddFieldRow(fields, 0, 1, "AVG_LP_SKIP", LowPowSkipCmb);
@@ -140,10 +123,7 @@ QWidget* AmbCompFrm::BuildCtrl0Group() {
                                  frame);
     layout->addWidget(ctrl0_);
 
-    SkipCtrlCmb = new FieldList("SkipCtrlCmb", frame);
-    FullProxTimeCmb = new FieldList("FullProxTimeCmb", frame);
-    LowProxTimeCmb = new FieldList("LowProxTimeCmb", frame);
-    PowDownCmb = new FieldList("PowDownCmb", frame);
+    CreateLists(AMB_COMP_CTRL0, frame);
     auto* fields = FieldRows();
     AddFieldRow(fields, 0, 0, "FF_SKIP_CNT", SkipCtrlCmb);
     AddFieldRow(fields, 0, 1, "PWR_DOWN_TIMEOUT", PowDownCmb);
@@ -151,13 +131,7 @@ QWidget* AmbCompFrm::BuildCtrl0Group() {
     AddFieldRow(fields, 1, 1, "LP_PROXIMITY_CNT", LowProxTimeCmb);
     layout->addLayout(fields);
 
-    CmdForceCal = MakeDialogButton("FORCE_CAL", "CmdForceCal", frame);
-    CmdResetConv = MakeDialogButton("CONV_RESET", "CmdResetConv", frame);
-    auto* commands = new QHBoxLayout;
-    commands->addWidget(CmdForceCal);
-    commands->addWidget(CmdResetConv);
-    commands->addStretch(1);
-    layout->addLayout(commands);
+    layout->addLayout(CreateCommandButtons(frame));
     layout->addStretch(1);
     return frame;
 }
@@ -175,7 +149,7 @@ QWidget* AmbCompFrm::BuildCtrl1Group() {
 
     FastRateTxt = MakeNumberBox("FastRateTxt", frame);
     FiltCompTxt = MakeNumberBox("FiltCompTxt", frame);
-    SlowFifoCmb = new FieldList("SlowFifoCmb", frame);
+    CreateLists(AMB_COMP_CTRL1, frame);
     auto* fields = FieldRows();
     AddFieldRow(fields, 0, 0, "PROXIMITY_RECAL_LVL", FastRateTxt);
     AddFieldRow(fields, 0, 1, "SLOW_FIFO_LVL", SlowFifoCmb);
@@ -209,29 +183,19 @@ QWidget* AmbCompFrm::BuildTimingPanel() {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* full = new QGroupBox("Full Power Mode", panel);
+    auto* full = new QGroupBox(TimingFrameTitle(TimingFrame::FullPower), panel);
     auto* fullRows = new QFormLayout(full);
-    NMFastUpTxt = MakeFigureBox("NMFastUpTxt", full);
-    NMSlowUpTxt = MakeFigureBox("NMSlowUpTxt", full);
-    NMProxTimTxt = MakeFigureBox("NMProxTimTxt", full);
-    NMRecalTimTxt = MakeFigureBox("NMRecalTimTxt", full);
-    NMPowDownTxt = MakeFigureBox("NMPowDownTxt", full);
-    fullRows->addRow("Fast FIFO Update", NMFastUpTxt);
-    fullRows->addRow("Slow FIFO Update", NMSlowUpTxt);
-    fullRows->addRow("Proximity Timeout", NMProxTimTxt);
-    fullRows->addRow("Recalibrate Timer", NMRecalTimTxt);
-    fullRows->addRow("Power Down Time", NMPowDownTxt);
+    CreateTimingBoxes(TimingFrame::FullPower, full, MakeFigureBox,
+                      [fullRows](QLineEdit* box, const QString& caption) {
+                          fullRows->addRow(caption, box);
+                      });
 
-    auto* low = new QGroupBox("Low Power Mode", panel);
+    auto* low = new QGroupBox(TimingFrameTitle(TimingFrame::LowPower), panel);
     auto* lowRows = new QFormLayout(low);
-    LPFastUpTxt = MakeFigureBox("LPFastUpTxt", low);
-    LPSlowUpTxt = MakeFigureBox("LPSlowUpTxt", low);
-    LPProxTimTxt = MakeFigureBox("LPProxTimTxt", low);
-    LPRecalTimTxt = MakeFigureBox("LPRecalTimTxt", low);
-    lowRows->addRow("Fast FIFO Update", LPFastUpTxt);
-    lowRows->addRow("Slow FIFO Update", LPSlowUpTxt);
-    lowRows->addRow("Proximity Timeout", LPProxTimTxt);
-    lowRows->addRow("Recalibrate Timer", LPRecalTimTxt);
+    CreateTimingBoxes(TimingFrame::LowPower, low, MakeFigureBox,
+                      [lowRows](QLineEdit* box, const QString& caption) {
+                          lowRows->addRow(caption, box);
+                      });
 
     layout->addWidget(full);
     layout->addWidget(low);
@@ -242,20 +206,7 @@ void AmbCompFrm::ConnectHandlers() {
     for (int k = 0; k < STAGE_COUNT; ++k) {
         connect(RRDataPathChk[k], &QCheckBox::toggled, this, [this, k] { RRDataPathChk_Click(k); });
     }
-    const std::pair<FieldList*, void (AmbCompFrm::*)()> lists[] = {
-        {FullPowSkipCmb, &AmbCompFrm::FullPowSkipCmb_Click},
-        {LowPowSkipCmb, &AmbCompFrm::LowPowSkipCmb_Click},
-        {SkipCtrlCmb, &AmbCompFrm::SkipCtrlCmb_Click},
-        {FullProxTimeCmb, &AmbCompFrm::FullProxTimeCmb_Click},
-        {LowProxTimeCmb, &AmbCompFrm::LowProxTimeCmb_Click},
-        {PowDownCmb, &AmbCompFrm::PowDownCmb_Click},
-        {SlowFifoCmb, &AmbCompFrm::SlowFifoCmb_Click},
-    };
-    for (const auto& [list, handler] : lists) {
-        connect(list, &QComboBox::currentIndexChanged, this, [this, handler](int index) {
-            if (index >= 0) (this->*handler)();
-        });
-    }
+    ConnectLists(this);
     FastRateTxt->KeyPress = [this](int& key) { FastRateTxt_KeyPress(key); };
     FiltCompTxt->KeyPress = [this](int& key) { FiltCompTxt_KeyPress(key); };
     FullPowCtrlTxt->KeyPress = [this](int& key) { FullPowCtrlTxt_KeyPress(key); };
@@ -267,7 +218,7 @@ void AmbCompFrm::ConnectHandlers() {
 
 void AmbCompFrm::Form_Load() {
     ready_.BeginLoad();
-    FillLists();
+    FillLists(SignedNumberEntries(15));
     std::array<std::int32_t, 4> registers{};
     std::int16_t replyStatus = 0;
     ReadRegisters(STAGE_CAL_EN, 4, ChipSpace, 0, replyStatus, registers);
@@ -280,25 +231,11 @@ void AmbCompFrm::Form_Load() {
     ready_.EndLoad();
 }
 
-void AmbCompFrm::FillLists() {
-    FullPowSkipCmb->Fill({"3", "7", "15", "31"});
-    LowPowSkipCmb->Fill({"0", "1", "2", "3"});
-    PowDownCmb->Fill({"1.25", "1.5", "1.75", "2.0"});
-    SkipCtrlCmb->Fill(SignedNumberEntries(15));
-    FullProxTimeCmb->Fill(SignedNumberEntries(15));
-    LowProxTimeCmb->Fill(SignedNumberEntries(15));
-    SlowFifoCmb->Fill(SignedNumberEntries(3));
-}
-
 void AmbCompFrm::ShowLoadedValues(const std::array<std::int32_t, 4>& registers) {
     const auto [calEn, ctrl0, ctrl1, ctrl2] = registers;
-    FullPowSkipCmb->setCurrentIndex(GetField(calEn, AVG_FP_SKIP));
-    LowPowSkipCmb->setCurrentIndex(GetField(calEn, AVG_LP_SKIP));
-    SkipCtrlCmb->setCurrentIndex(GetField(ctrl0, FF_SKIP_CNT));
-    FullProxTimeCmb->setCurrentIndex(GetField(ctrl0, FP_PROXIMITY_CNT));
-    LowProxTimeCmb->setCurrentIndex(GetField(ctrl0, LP_PROXIMITY_CNT));
-    PowDownCmb->setCurrentIndex(GetField(ctrl0, PWR_DOWN_TIMEOUT));
-    SlowFifoCmb->setCurrentIndex(GetField(ctrl1, SLOW_FIFO_LVL));
+    ShowLists(STAGE_CAL_EN, calEn);
+    ShowLists(AMB_COMP_CTRL0, ctrl0);
+    ShowLists(AMB_COMP_CTRL1, ctrl1);
     for (int k = 0; k < STAGE_COUNT; ++k) {
         RRDataPathChk[k]->setChecked(GetField(calEn, StageBit(k)) != 0);
     }
@@ -314,16 +251,7 @@ void AmbCompFrm::Update_Values() {
     std::int16_t replyStatus = 0;
     // Figures from registers the chip did not deliver would be figures of nothing.
     if (!ReadRegisters(PWR_CONTROL, 5, ChipSpace, 0, replyStatus, registers)) return;
-    const TimingFigures f = ComputeTimingFigures(registers);
-    NMFastUpTxt->setText(QString::fromStdString(f.NMFastUp));
-    NMSlowUpTxt->setText(QString::fromStdString(f.NMSlowUp));
-    NMProxTimTxt->setText(QString::fromStdString(f.NMProxTim));
-    NMRecalTimTxt->setText(QString::fromStdString(f.NMRecalTim));
-    NMPowDownTxt->setText(QString::fromStdString(f.NMPowDown));
-    LPFastUpTxt->setText(QString::fromStdString(f.LPFastUp));
-    LPSlowUpTxt->setText(QString::fromStdString(f.LPSlowUp));
-    LPProxTimTxt->setText(QString::fromStdString(f.LPProxTim));
-    LPRecalTimTxt->setText(QString::fromStdString(f.LPRecalTim));
+    ShowTimingFigures(registers);
 }
 
 void AmbCompFrm::RRDataPathChk_Click(int) {
@@ -334,40 +262,13 @@ void AmbCompFrm::RRDataPathChk_Click(int) {
     ShowStageCalEnReg();
 }
 
-void AmbCompFrm::EditListField(const FieldList* list, int address, Field field,
-                               RegisterDisplay* display) {
+void AmbCompFrm::ListChosen(const FieldList* list, const ListField& field) {
     if (!FormReady()) return;
-    WriteChipField(address, field, list->currentIndex());
-    display->Refresh();
+    WriteChipField(field.address, field.field, list->currentIndex());
+    // The lists edit STAGE_CAL_EN, AMB_COMP_CTRL0 and AMB_COMP_CTRL1, whose displays these are.
+    RegisterDisplay* const displays[] = {stageCalEn_, ctrl0_, ctrl1_};
+    displays[field.address - STAGE_CAL_EN]->Refresh();
     Update_Values();
-}
-
-void AmbCompFrm::FullPowSkipCmb_Click() {
-    EditListField(FullPowSkipCmb, STAGE_CAL_EN, AVG_FP_SKIP, stageCalEn_);
-}
-
-void AmbCompFrm::LowPowSkipCmb_Click() {
-    EditListField(LowPowSkipCmb, STAGE_CAL_EN, AVG_LP_SKIP, stageCalEn_);
-}
-
-void AmbCompFrm::SkipCtrlCmb_Click() {
-    EditListField(SkipCtrlCmb, AMB_COMP_CTRL0, FF_SKIP_CNT, ctrl0_);
-}
-
-void AmbCompFrm::FullProxTimeCmb_Click() {
-    EditListField(FullProxTimeCmb, AMB_COMP_CTRL0, FP_PROXIMITY_CNT, ctrl0_);
-}
-
-void AmbCompFrm::LowProxTimeCmb_Click() {
-    EditListField(LowProxTimeCmb, AMB_COMP_CTRL0, LP_PROXIMITY_CNT, ctrl0_);
-}
-
-void AmbCompFrm::PowDownCmb_Click() {
-    EditListField(PowDownCmb, AMB_COMP_CTRL0, PWR_DOWN_TIMEOUT, ctrl0_);
-}
-
-void AmbCompFrm::SlowFifoCmb_Click() {
-    EditListField(SlowFifoCmb, AMB_COMP_CTRL1, SLOW_FIFO_LVL, ctrl1_);
 }
 
 void AmbCompFrm::CommitBox(int& keyAscii, NumberBox* box, const NumberBoxRule& rule,

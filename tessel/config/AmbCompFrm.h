@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <array>
 
+#include "AmbCompFields.h"
 #include "FieldControls.h"
 #include "LcButton.h"
 #include "ReadyGuard.h"
@@ -16,7 +17,7 @@
 
 namespace tessel {
 
-class AmbCompFrm : public QDialog {
+class AmbCompFrm : public QDialog, public AmbCompFields {
     Q_OBJECT
 public:
     explicit AmbCompFrm(QWidget* parent = nullptr);
@@ -26,15 +27,8 @@ public:
     void Update_Values();
     bool FormReady() const { return ready_.FormReady(); }
 
-    // Event procedures.
+    // Event procedures; the lists' _Click procedures come with AmbCompFields.
     void RRDataPathChk_Click(int index);
-    void FullPowSkipCmb_Click();
-    void LowPowSkipCmb_Click();
-    void SkipCtrlCmb_Click();
-    void FullProxTimeCmb_Click();
-    void LowProxTimeCmb_Click();
-    void PowDownCmb_Click();
-    void SlowFifoCmb_Click();
     void FastRateTxt_KeyPress(int& keyAscii);
     void FiltCompTxt_KeyPress(int& keyAscii);
     void FullPowCtrlTxt_KeyPress(int& keyAscii);
@@ -44,35 +38,22 @@ public:
     void cmdClose_Click();
     void Timer2_Timer();
 
+    // Controls of this dialog alone; the lists, the command buttons and the timing boxes come
+    // with AmbCompFields.
     std::array<QCheckBox*, 12> RRDataPathChk{};
-    FieldList* FullPowSkipCmb;
-    FieldList* LowPowSkipCmb;
-    FieldList* SkipCtrlCmb;
-    FieldList* FullProxTimeCmb;
-    FieldList* LowProxTimeCmb;
-    FieldList* PowDownCmb;
-    FieldList* SlowFifoCmb;
     NumberBox* FastRateTxt;
     NumberBox* FiltCompTxt;
     NumberBox* FullPowCtrlTxt;
     NumberBox* LowPowCtrlTxt;
-    platform::LcButton* CmdForceCal;
-    platform::LcButton* CmdResetConv;
     platform::LcButton* cmdClose;
-    QLineEdit* NMFastUpTxt;
-    QLineEdit* NMSlowUpTxt;
-    QLineEdit* NMProxTimTxt;
-    QLineEdit* NMRecalTimTxt;
-    QLineEdit* NMPowDownTxt;
-    QLineEdit* LPFastUpTxt;
-    QLineEdit* LPSlowUpTxt;
-    QLineEdit* LPProxTimTxt;
-    QLineEdit* LPRecalTimTxt;
 
 protected:
     void done(int result) override;
     // Only "Close" and the close box end the dialog; Escape does not.
     void keyPressEvent(QKeyEvent* event) override;
+    // A list's choice, once the dialog is ready: the field takes the chosen index, the
+    // register's display and the timing figures are shown afresh.
+    void ListChosen(const FieldList* list, const ListField& field) override;
 
 private:
     QWidget* BuildStageCalEnGroup();
@@ -81,7 +62,6 @@ private:
     QWidget* BuildCtrl2Group();
     QWidget* BuildTimingPanel();
     void ConnectHandlers();
-    void FillLists();
     void ShowLoadedValues(const std::array<std::int32_t, 4>& registers);
 
     void ShowStageCalEnReg() { stageCalEn_->Refresh(); }
@@ -89,8 +69,6 @@ private:
     void ShowAmbCompCtrl1Reg() { ctrl1_->Refresh(); }
     void ShowAmbCompCtrl2Reg() { ctrl2_->Refresh(); }
 
-    // A list's click: the field takes the chosen index.
-    void EditListField(const FieldList* list, int address, Field field, RegisterDisplay* display);
     void CommitBox(int& keyAscii, NumberBox* box, const NumberBoxRule& rule,
                    RegisterDisplay* display);
     void SetCommandBit(Field bit);

@@ -11,7 +11,6 @@
 #include "FieldEdit.h"
 #include "NumberText.h"
 #include "Platform.h"
-#include "TimingFigures.h"
 #include "USB_Utils.h"
 
 namespace tessel {
@@ -20,20 +19,7 @@ using namespace chip;
 
 namespace {
 
-const NumberBoxRule kFastRate{
-    AMB_COMP_CTRL1,    PROXIMITY_RECAL_LVL,    255, "Value must be a decimal number under 255",
-    platform::kOkOnly, platform::kProgramTitle};
-const NumberBoxRule kFiltComp{
-    AMB_COMP_CTRL1,    PROXIMITY_DETECTION_RATE, 63, "Value must be a decimal number under 63",
-    platform::kOkOnly, platform::kProgramTitle};
-const NumberBoxRule kFullPowCtrl{
-    AMB_COMP_CTRL2,         FP_PROXIMITY_RECAL, 1023, "Value must be a decimal number under 1024",
-    platform::kExclamation, "Input Error"};
-const NumberBoxRule kLowPowCtrl{
-    AMB_COMP_CTRL2,         LP_PROXIMITY_RECAL, 63, "Value must be a decimal number under 64",
-    platform::kExclamation, "Input Error"};
-
-constexpr int kHighestSkipItem = 11;
+constexpr int kSkipItems = 12;
 
 QString Signed(std::int32_t v) {
     return QString::fromStdString(SignedForm(v));
@@ -71,14 +57,6 @@ QLineEdit* MakeBox(const QString& name, QWidget* parent) {
     return box;
 }
 
-QLineEdit* MakeFigureBox(const QString& name, QWidget* parent) {
-    auto* box = MakeBox(name, parent);
-    box->setReadOnly(true);
-    box->setAlignment(Qt::AlignRight);
-    box->setMinimumWidth(box->fontMetrics().horizontalAdvance("00000.0000ms") + 16);
-    return box;
-}
-
 // A control with its label to the right, one per row.
 void AddRow(QGridLayout* grid, QWidget* control, const QString& caption) {
     const int row = grid->rowCount();
@@ -111,30 +89,20 @@ void ControlTab::BuildRegisterFrames() {
     AddRow(rows, ConvStartCmb, "Low Power Conversion Delay");
 
     ConversionCtrl0Frm = MakeFrame("ConversionCtrl0Frm", rows, this);
-    FullPowSkipCmb = new FieldList("FullPowSkipCmb", ConversionCtrl0Frm);
-    LowPowSkipCmb = new FieldList("LowPowSkipCmb", ConversionCtrl0Frm);
+    CreateLists(STAGE_CAL_EN, ConversionCtrl0Frm);
     AddRow(rows, FullPowSkipCmb, "Slow Avg Skip Full Power Mode");
     AddRow(rows, LowPowSkipCmb, "Slow Avg Skip Low Power Mode");
 
     ConversionCtrl1Frm = MakeFrame("ConversionCtrl1Frm", rows, this);
-    SkipCtrlCmb = new FieldList("SkipCtrlCmb", ConversionCtrl1Frm);
-    FullProxTimeCmb = new FieldList("FullProxTimeCmb", ConversionCtrl1Frm);
-    LowProxTimeCmb = new FieldList("LowProxTimeCmb", ConversionCtrl1Frm);
-    PowDownCmb = new FieldList("PowDownCmb", ConversionCtrl1Frm);
+    CreateLists(AMB_COMP_CTRL0, ConversionCtrl1Frm);
     AddRow(rows, SkipCtrlCmb, "Fast Filter Skip Control");
     AddRow(rows, FullProxTimeCmb, "Full Power Proximity Time");
     AddRow(rows, LowProxTimeCmb, "Low Power Proximity Time");
     AddRow(rows, PowDownCmb, "Power Down");
-    CmdForceCal = MakeDialogButton("FORCE_CAL", "CmdForceCal", ConversionCtrl1Frm);
-    CmdResetConv = MakeDialogButton("CONV_RESET", "CmdResetConv", ConversionCtrl1Frm);
-    auto* commands = new QHBoxLayout;
-    commands->addWidget(CmdForceCal);
-    commands->addWidget(CmdResetConv);
-    commands->addStretch(1);
-    rows->addLayout(commands, rows->rowCount(), 0, 1, 2);
+    rows->addLayout(CreateCommandButtons(ConversionCtrl1Frm), rows->rowCount(), 0, 1, 2);
 
     ConversionCtrl2Frm = MakeFrame("ConversionCtrl2Frm", rows, this);
-    SlowFifoCmb = new FieldList("SlowFifoCmb", ConversionCtrl2Frm);
+    CreateLists(AMB_COMP_CTRL1, ConversionCtrl2Frm);
     FastRateTxt = MakeBox("FastRateTxt", ConversionCtrl2Frm);
     FiltCompTxt = MakeBox("FiltCompTxt", ConversionCtrl2Frm);
     AddRow(rows, SlowFifoCmb, "Slow FIFO Update Level");
@@ -162,29 +130,14 @@ QWidget* ControlTab::BuildTimingFrames() {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     QGridLayout* rows = nullptr;
+    auto addRow = [&rows](QLineEdit* box, const QString& caption) { AddRow(rows, box, caption); };
     auto* full = MakeFrame("Frame16", rows, panel);
-    full->setTitle("Full Power Mode");
-    NMFastUpTxt = MakeFigureBox("NMFastUpTxt", full);
-    NMSlowUpTxt = MakeFigureBox("NMSlowUpTxt", full);
-    NMProxTimTxt = MakeFigureBox("NMProxTimTxt", full);
-    NMRecalTimTxt = MakeFigureBox("NMRecalTimTxt", full);
-    NMPowDownTxt = MakeFigureBox("NMPowDownTxt", full);
-    AddRow(rows, NMFastUpTxt, "Fast FIFO Update");
-    AddRow(rows, NMSlowUpTxt, "Slow FIFO Update");
-    AddRow(rows, NMProxTimTxt, "Proximity Timeout");
-    AddRow(rows, NMRecalTimTxt, "Recalibrate Timer");
-    AddRow(rows, NMPowDownTxt, "Power Down Time");
+    full->setTitle(TimingFrameTitle(TimingFrame::FullPower));
+    CreateTimingBoxes(TimingFrame::FullPower, full, MakeBox, addRow);
 
     auto* low = MakeFrame("Frame15", rows, panel);
-    low->setTitle("Low Power Mode");
-    LPFastUpTxt = MakeFigureBox("LPFastUpTxt", low);
-    LPSlowUpTxt = MakeFigureBox("LPSlowUpTxt", low);
-    LPProxTimTxt = MakeFigureBox("LPProxTimTxt", low);
-    LPRecalTimTxt = MakeFigureBox("LPRecalTimTxt", low);
-    AddRow(rows, LPFastUpTxt, "Fast FIFO Update");
-    AddRow(rows, LPSlowUpTxt, "Slow FIFO Update");
-    AddRow(rows, LPProxTimTxt, "Proximity Timeout");
-    AddRow(rows, LPRecalTimTxt, "Recalibrate Timer");
+    low->setTitle(TimingFrameTitle(TimingFrame::LowPower));
+    CreateTimingBoxes(TimingFrame::LowPower, low, MakeBox, addRow);
 
     layout->addWidget(full);
     layout->addWidget(low);
@@ -198,23 +151,17 @@ std::array<FieldList*, 9> ControlTab::Lists() const {
 }
 
 void ControlTab::ConnectHandlers() {
-    const std::pair<FieldList*, void (ControlTab::*)()> lists[] = {
+    for (FieldList* list : Lists()) new TypeAhead(list);
+    const std::pair<FieldList*, void (ControlTab::*)()> powerLists[] = {
         {PowModeCmb, &ControlTab::PowModeCmb_Click},
         {ConvStartCmb, &ControlTab::ConvStartCmb_Click},
-        {FullPowSkipCmb, &ControlTab::FullPowSkipCmb_Click},
-        {LowPowSkipCmb, &ControlTab::LowPowSkipCmb_Click},
-        {SkipCtrlCmb, &ControlTab::SkipCtrlCmb_Click},
-        {FullProxTimeCmb, &ControlTab::FullProxTimeCmb_Click},
-        {LowProxTimeCmb, &ControlTab::LowProxTimeCmb_Click},
-        {PowDownCmb, &ControlTab::PowDownCmb_Click},
-        {SlowFifoCmb, &ControlTab::SlowFifoCmb_Click},
     };
-    for (const auto& [list, handler] : lists) {
-        new TypeAhead(list);
+    for (const auto& [list, handler] : powerLists) {
         connect(list, &QComboBox::currentIndexChanged, this, [this, handler](int index) {
             if (index >= 0) (this->*handler)();
         });
     }
+    ConnectLists(this);
     const std::pair<QLineEdit*, void (ControlTab::*)()> boxes[] = {
         {FastRateTxt, &ControlTab::FastRateTxt_Change},
         {FiltCompTxt, &ControlTab::FiltCompTxt_Change},
@@ -228,17 +175,12 @@ void ControlTab::ConnectHandlers() {
 }
 
 void ControlTab::FillLists() {
-    FullPowSkipCmb->Fill({"3", "7", "15", "31"});
-    LowPowSkipCmb->Fill({"0", "1", "2", "3"});
     PowModeCmb->Fill({"Full Power", "Shutdown Mode", "Low Power", "Shutdown Mode"});
     ConvStartCmb->Fill({"200ms", "400ms", "600ms", "800ms"});
-    PowDownCmb->Fill({"1.25", "1.5", "1.75", "2.0"});
+    // FF_SKIP_CNT's list has twelve entries, showing 1 to 12; a count above 11 shows the last.
     QStringList skips;
-    for (int i = 1; i <= kHighestSkipItem + 1; ++i) skips << Signed(i);
-    SkipCtrlCmb->Fill(skips);
-    FullProxTimeCmb->Fill(SignedNumberEntries(15));
-    LowProxTimeCmb->Fill(SignedNumberEntries(15));
-    SlowFifoCmb->Fill(SignedNumberEntries(3));
+    for (int i = 1; i <= kSkipItems; ++i) skips << Signed(i);
+    AmbCompFields::FillLists(skips);
 }
 
 void ControlTab::Load() {
@@ -280,17 +222,13 @@ void ControlTab::ShowRegisters(const std::array<std::int32_t, 8>& r, bool setChi
     PowModeCmb->setCurrentIndex(GetField(r[0], POWER_MODE));
     if (setChipPowered) flags_.ChipPowered = !IsShutdown(r[0]);
     ConversionCtrl0Frm->setTitle(Caption("Stage Calibration Enable 0x01: ", r[1]));
-    FullPowSkipCmb->setCurrentIndex(GetField(r[1], AVG_FP_SKIP));
-    LowPowSkipCmb->setCurrentIndex(GetField(r[1], AVG_LP_SKIP));
+    ShowLists(STAGE_CAL_EN, r[1]);
     ConversionCtrl1Frm->setTitle(Caption("Ambient Compensation Control 0 - 0x02: ", r[2]));
-    SkipCtrlCmb->setCurrentIndex(std::min(GetField(r[2], FF_SKIP_CNT), kHighestSkipItem));
-    FullProxTimeCmb->setCurrentIndex(GetField(r[2], FP_PROXIMITY_CNT));
-    LowProxTimeCmb->setCurrentIndex(GetField(r[2], LP_PROXIMITY_CNT));
-    PowDownCmb->setCurrentIndex(GetField(r[2], PWR_DOWN_TIMEOUT));
+    ShowLists(AMB_COMP_CTRL0, r[2]);
     ConversionCtrl2Frm->setTitle(Caption("Ambient Compensation Control 1 - 0x03: ", r[3]));
     FastRateTxt->setText(Signed(GetField(r[3], PROXIMITY_RECAL_LVL)));
     FiltCompTxt->setText(Signed(GetField(r[3], PROXIMITY_DETECTION_RATE)));
-    SlowFifoCmb->setCurrentIndex(GetField(r[3], SLOW_FIFO_LVL));
+    ShowLists(AMB_COMP_CTRL1, r[3]);
     ConversionCtrl3Frm->setTitle(Caption("Ambient Compensation Control 2 - 0x04: ", r[4]));
     FullPowCtrlTxt->setText(Signed(GetField(r[4], FP_PROXIMITY_RECAL)));
     LowPowCtrlTxt->setText(QString::fromStdString(PlainForm(GetField(r[4], LP_PROXIMITY_RECAL))));
@@ -299,16 +237,7 @@ void ControlTab::ShowRegisters(const std::array<std::int32_t, 8>& r, bool setChi
 
 void ControlTab::Update_Values(std::int32_t r0, std::int32_t r1, std::int32_t r2, std::int32_t r3,
                                std::int32_t r4) {
-    const TimingFigures f = ComputeTimingFigures({r0, r1, r2, r3, r4});
-    NMFastUpTxt->setText(QString::fromStdString(f.NMFastUp));
-    NMSlowUpTxt->setText(QString::fromStdString(f.NMSlowUp));
-    NMProxTimTxt->setText(QString::fromStdString(f.NMProxTim));
-    NMRecalTimTxt->setText(QString::fromStdString(f.NMRecalTim));
-    NMPowDownTxt->setText(QString::fromStdString(f.NMPowDown));
-    LPFastUpTxt->setText(QString::fromStdString(f.LPFastUp));
-    LPSlowUpTxt->setText(QString::fromStdString(f.LPSlowUp));
-    LPProxTimTxt->setText(QString::fromStdString(f.LPProxTim));
-    LPRecalTimTxt->setText(QString::fromStdString(f.LPRecalTim));
+    ShowTimingFigures({r0, r1, r2, r3, r4});
 }
 
 void ControlTab::CommitList(const FieldList* list, int address, Field field) {
@@ -325,26 +254,8 @@ void ControlTab::PowModeCmb_Click() {
 void ControlTab::ConvStartCmb_Click() {
     CommitList(ConvStartCmb, PWR_CONTROL, LP_CONV_DELAY);
 }
-void ControlTab::FullPowSkipCmb_Click() {
-    CommitList(FullPowSkipCmb, STAGE_CAL_EN, AVG_FP_SKIP);
-}
-void ControlTab::LowPowSkipCmb_Click() {
-    CommitList(LowPowSkipCmb, STAGE_CAL_EN, AVG_LP_SKIP);
-}
-void ControlTab::SkipCtrlCmb_Click() {
-    CommitList(SkipCtrlCmb, AMB_COMP_CTRL0, FF_SKIP_CNT);
-}
-void ControlTab::FullProxTimeCmb_Click() {
-    CommitList(FullProxTimeCmb, AMB_COMP_CTRL0, FP_PROXIMITY_CNT);
-}
-void ControlTab::LowProxTimeCmb_Click() {
-    CommitList(LowProxTimeCmb, AMB_COMP_CTRL0, LP_PROXIMITY_CNT);
-}
-void ControlTab::PowDownCmb_Click() {
-    CommitList(PowDownCmb, AMB_COMP_CTRL0, PWR_DOWN_TIMEOUT);
-}
-void ControlTab::SlowFifoCmb_Click() {
-    CommitList(SlowFifoCmb, AMB_COMP_CTRL1, SLOW_FIFO_LVL);
+void ControlTab::ListChosen(const FieldList* list, const ListField& field) {
+    CommitList(list, field.address, field.field);
 }
 
 void ControlTab::CommitBox(const QLineEdit* box, const NumberBoxRule& rule) {
@@ -364,16 +275,16 @@ void ControlTab::CommitBox(const QLineEdit* box, const NumberBoxRule& rule) {
 }
 
 void ControlTab::FastRateTxt_Change() {
-    CommitBox(FastRateTxt, kFastRate);
+    CommitBox(FastRateTxt, kFastRateRule);
 }
 void ControlTab::FiltCompTxt_Change() {
-    CommitBox(FiltCompTxt, kFiltComp);
+    CommitBox(FiltCompTxt, kFiltCompRule);
 }
 void ControlTab::FullPowCtrlTxt_Change() {
-    CommitBox(FullPowCtrlTxt, kFullPowCtrl);
+    CommitBox(FullPowCtrlTxt, kFullPowCtrlRule);
 }
 void ControlTab::LowPowCtrlTxt_Change() {
-    CommitBox(LowPowCtrlTxt, kLowPowCtrl);
+    CommitBox(LowPowCtrlTxt, kLowPowCtrlRule);
 }
 
 // Sets a command bit of AMB_COMP_CTRL0 and shows the value written in the frame caption.

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 
+#include "AmbCompFields.h"
 #include "DemoFlags.h"
 #include "FieldControls.h"
 #include "LcButton.h"
@@ -18,7 +19,7 @@
 
 namespace tessel {
 
-class ControlTab : public QWidget {
+class ControlTab : public QWidget, public AmbCompFields {
 public:
     ControlTab(DemoFlags& flags, QWidget* parent = nullptr);
 
@@ -35,15 +36,9 @@ public:
     void Update_Values(std::int32_t r0, std::int32_t r1, std::int32_t r2, std::int32_t r3,
                        std::int32_t r4);
 
+    // Event procedures; the other lists' _Click procedures come with AmbCompFields.
     void PowModeCmb_Click();
     void ConvStartCmb_Click();
-    void FullPowSkipCmb_Click();
-    void LowPowSkipCmb_Click();
-    void SkipCtrlCmb_Click();
-    void FullProxTimeCmb_Click();
-    void LowProxTimeCmb_Click();
-    void PowDownCmb_Click();
-    void SlowFifoCmb_Click();
     void FastRateTxt_Change();
     void FiltCompTxt_Change();
     void FullPowCtrlTxt_Change();
@@ -59,33 +54,21 @@ public:
     QGroupBox* ConversionCtrl1Frm;
     QGroupBox* ConversionCtrl2Frm;
     QGroupBox* ConversionCtrl3Frm;
+    // Controls of this page alone; the other lists, the command buttons and the timing boxes
+    // come with AmbCompFields.
     FieldList* PowModeCmb;
     FieldList* ConvStartCmb;
-    FieldList* FullPowSkipCmb;
-    FieldList* LowPowSkipCmb;
-    FieldList* SkipCtrlCmb;
-    FieldList* FullProxTimeCmb;
-    FieldList* LowProxTimeCmb;
-    FieldList* PowDownCmb;
-    FieldList* SlowFifoCmb;
     QLineEdit* FastRateTxt;
     QLineEdit* FiltCompTxt;
     QLineEdit* FullPowCtrlTxt;
     QLineEdit* LowPowCtrlTxt;
-    platform::LcButton* CmdForceCal;
-    platform::LcButton* CmdResetConv;
-    QLineEdit* NMFastUpTxt;
-    QLineEdit* NMSlowUpTxt;
-    QLineEdit* NMProxTimTxt;
-    QLineEdit* NMRecalTimTxt;
-    QLineEdit* NMPowDownTxt;
-    QLineEdit* LPFastUpTxt;
-    QLineEdit* LPSlowUpTxt;
-    QLineEdit* LPProxTimTxt;
-    QLineEdit* LPRecalTimTxt;
 
     // The nine lists in the order the window clears their edit selections.
     std::array<FieldList*, 9> Lists() const;
+
+protected:
+    // A list's choice: CommitList.
+    void ListChosen(const FieldList* list, const ListField& field) override;
 
 private:
     void BuildRegisterFrames();
