@@ -196,8 +196,10 @@ void AdcFrm::Form_Load() {
     ready_.BeginLoad();
     unloaded_ = false;
     FillLists();
-    if (const auto pwrControl = ReadChipRegister(PWR_CONTROL)) SelectFields(*pwrControl);
-    chipPowered_ = !IsShutdown(ReadChipRegister(PWR_CONTROL).value_or(0));
+    const auto pwrControl = ReadChipRegister(PWR_CONTROL);
+    if (pwrControl) SelectFields(*pwrControl);
+    // A second read that delivers nothing leaves the power mode as the first read gave it.
+    chipPowered_ = !IsShutdown(ReadChipRegister(PWR_CONTROL).value_or(pwrControl.value_or(0)));
     // The firmware captures every conversion sequence while this dialog is open.
     WriteBoardField(board::BOARD_CONTROL, board::THRESHOLD_MODE, 0);
     reading_ = false;

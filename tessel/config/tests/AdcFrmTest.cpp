@@ -188,11 +188,17 @@ TEST_F(AdcFrmTest, EachListWritesItsOwnFieldOnceReady) {
 }
 
 TEST_F(AdcFrmTest, AShutDownChipRefusesToStartReading) {
-    for (const int powerMode : {1, 3}) {
-        SCOPED_TRACE(powerMode);
+    struct Case {
+        int powerMode;
+        bool secondReadLost;  // its reply echoes another address and delivers nothing
+    };
+    for (const auto [powerMode, secondReadLost] : {Case{1, false}, Case{3, false}, Case{3, true}}) {
+        SCOPED_TRACE(::testing::Message() << powerMode << " " << secondReadLost);
         sim().WriteChipRegister(chip::PWR_CONTROL, kFullPowerAllStages | powerMode);
+        if (secondReadLost) sim().InjectFault(SIM_FAULT_WRONG_ECHO, 2);
         AdcFrm window;
         window.Form_Load();
+        EXPECT_FALSE(window.ChipPowered());
         seams.clock.Advance(400);
         Forget();
         window.ReadContQM4720Cmd->click();
@@ -206,7 +212,7 @@ TEST_F(AdcFrmTest, AShutDownChipRefusesToStartReading) {
         window.DecCmb->setCurrentIndex(1);
         EXPECT_EQ(sim().ReadChipRegister(chip::PWR_CONTROL), 0x01B0 | powerMode);
     }
-    EXPECT_EQ(seams.boxes.Shown().size(), 2u);
+    EXPECT_EQ(seams.boxes.Shown().size(), 3u);
 }
 
 TEST_F(AdcFrmTest, ReadingIsAHandshakeThenPollsAndRecordReadsUntilTheSecondClick) {
