@@ -1,4 +1,7 @@
+#include <sys/resource.h>
+
 #include <QTemporaryDir>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -299,6 +302,32 @@ TEST_F(StageReadingLoopTest, SaveResultsWritesEveryShownRecordUntilUnticked) {
     frm.ChkSaveResults->setChecked(true);
     EXPECT_FALSE(frm.ChkSaveResults->isChecked());
     EXPECT_EQ(seams.boxes.Shown().size(), 2u);
+}
+
+TEST_F(StageReadingLoopTest, ALineThatDoesNotReachTheFileEndsTheRecording) {
+    OpenReady(3);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("stage3.txt").toStdString();
+    seams.files.Answer(path);
+    frm.ChkSaveResults->setChecked(true);
+    ASSERT_TRUE(frm.ChkSaveResults->isChecked());
+    const std::string header = FileText(path);
+
+    // The disk takes the header and nothing more.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit unlimited{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const rlimit full{static_cast<rlim_t>(header.size()), unlimited.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    ReadWhile([&](int) {
+        if (CompactRecords() == 4) frm.ReadContQM4720Cmd->click();
+    });
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+
+    EXPECT_FALSE(frm.ChkSaveResults->isChecked());
+    EXPECT_EQ(seams.boxes.Shown(),
+              (std::vector<ShownMessage>{{"Error: Cannot Save Values to File", 0, "Tessel"}}));
+    EXPECT_EQ(FileText(path), header);
 }
 
 }  // namespace
