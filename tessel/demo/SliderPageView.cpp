@@ -247,14 +247,13 @@ void SliderPageView::ShowVariant1(std::span<const std::int32_t> w) {
     }
 }
 
-void SliderPageView::ShowSegments(std::span<const std::int32_t> w, std::int32_t touchFlags) {
+void SliderPageView::ShowSegments(std::span<const std::int32_t> w) {
     for (std::size_t i = 0; i < 8; ++i) SegmentSlider[i]->setValue(w[i]);
-    ShowBitLamps(Int2ShpX, touchFlags);
 }
 
 void SliderPageView::ShowVariant58(std::span<const std::int32_t> w) {
     const SliderRecord58 r = DecodeSliderRecord58(w);
-    for (std::size_t i = 0; i < 8; ++i) SegmentSlider[i]->setValue(r.Segments[i]);
+    ShowSegments(r.Segments);
     MeanTxt->setText(Decimal(r.Mean));
     ReverseMeanTxt->setText(Decimal(r.ReverseMean));
     PositionRatioTxt->setText(Thousandths(r.DisplacementRatio));
@@ -272,12 +271,13 @@ void SliderPageView::ShowVariant58(std::span<const std::int32_t> w) {
 
 void SliderPageView::ShowVariant70(std::span<const std::int32_t> w) {
     const SliderRecord70 r = DecodeSliderRecord70(w);
-    ShowSegments(w, r.TouchFlags);
+    ShowSegments(w);
     NbOfPositionsTxt->setText(Decimal(r.NumberOfPositions));
     UnScaledTxt->setText(Decimal(r.UnscaledPosition));
     DisplacementTxt->setText(Decimal(r.DisplacementOffset));
     AbsolutePos->setText(Decimal(r.AbsolutePosition));
     PosSlider->setValue(r.AbsolutePosition);
+    ShowBitLamps(Int2ShpX, r.TouchFlags);
     Plot(0, 0, kBlue, r.UnscaledPosition);
     Plot(1, 1, kRed, r.AbsolutePosition);
 }

@@ -85,7 +85,7 @@ private:
     void ShowVariant1(std::span<const std::int32_t> w);
     void ShowVariant58(std::span<const std::int32_t> w);
     void ShowVariant70(std::span<const std::int32_t> w);
-    void ShowSegments(std::span<const std::int32_t> w, std::int32_t touchFlags);
+    void ShowSegments(std::span<const std::int32_t> w);
     void Plot(int axis, int trace, std::uint32_t bgr, double value);
 
     int boardType_;
