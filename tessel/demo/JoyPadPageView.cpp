@@ -3,7 +3,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPalette>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "BoardRegisters.h"
@@ -19,16 +19,26 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr int kLastColumn = 6;
 constexpr int kLastRow = 3;
 
-// The pad's container: its pictures sit at their places in twips (15 to a pixel).
+// The pad's container: a dark ground, as on the board, so that the light grey buttons stand
+// out, with the frame around the pad (Shape4). Places are in twips, 15 to a pixel.
+class ButtonsGround : public QWidget {
+public:
+    explicit ButtonsGround(QWidget* parent) : QWidget(parent) {
+        setObjectName("ButtonsPic");
+        setFixedSize(2655 / 15, 2175 / 15);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(40, 40, 46));
+        painter.setPen(QColor(140, 140, 150));
+        painter.drawRect(QRect(240 / 15, 400 / 15, 2035 / 15, 1575 / 15));
+    }
+};
+
 QWidget* ButtonsPicture(QWidget* parent, NavigationPad& pad) {
-    auto* buttons = new QWidget(parent);
-    buttons->setObjectName("ButtonsPic");
-    buttons->setFixedSize(2655 / 15, 2175 / 15);
-    // A dark ground, as on the board, so that the light grey buttons stand out.
-    QPalette ground = buttons->palette();
-    ground.setColor(QPalette::Window, QColor(40, 40, 46));
-    buttons->setPalette(ground);
-    buttons->setAutoFillBackground(true);
+    auto* buttons = new ButtonsGround(parent);
     pad = MakeNavigationPad(1, buttons);
     pad.OkPic->move(1080 / 15, 1040 / 15);
     pad.GoUpPic->move(1080 / 15, 480 / 15);

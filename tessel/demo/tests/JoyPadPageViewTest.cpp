@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
 #include <vector>
 
 #include "ClickSound.h"
@@ -99,6 +100,14 @@ TEST_F(JoyPadViewTest, CentreZoomsAtTheCursorWhileHeld) {
     EXPECT_EQ(view.Pad.OkPic->BackColor(), kPadLit);
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(view.OvrReg2Lbl[4]->text(), "1");
+}
+
+TEST_F(JoyPadViewTest, ThePadSitsInsideItsFrameOnTheDarkGround) {
+    const QImage buttons = view.findChild<QWidget*>("ButtonsPic")->grab().toImage();
+    const QRgb ground = buttons.pixel(5, 5);
+    EXPECT_NE(buttons.pixel(16, 40), ground);  // left edge of the frame
+    EXPECT_NE(buttons.pixel(40, 26), ground);  // top edge
+    EXPECT_EQ(buttons.pixel(40, 40), ground);  // inside, between the buttons
 }
 
 class JoyPad1ViewTest : public JoyPadViewTest {
