@@ -37,6 +37,13 @@ typedef struct SimBoardScenario {
  * (0xC0, vendor ID low/high, 0x32, 0xB0, 0, 0, 0, then 0xFF), seed 1, no demo finger. */
 SIM_BOARD_API void SimBoard_DefaultScenario(SimBoardScenario* scenario);
 
+/* The scenario of a plain run, the one the library powers up in when it loads: the default
+ * scenario with the demo finger, changed by the environment variables SIMBOARD_BOARD_TYPE,
+ * SIMBOARD_PART_ID, SIMBOARD_FIRMWARE_REVISION, SIMBOARD_EEPROM, SIMBOARD_INTERFACE and
+ * SIMBOARD_FINGER (usb-drivers/README.md). Each value that is not accepted keeps its default
+ * and writes one line to standard error. */
+SIM_BOARD_API void SimBoard_EnvironmentScenario(SimBoardScenario* scenario);
+
 /* Powers the board up afresh in the scenario (null: the default scenario): disconnected, no
  * firmware, chip and board registers at their initial values, no touches, an empty log and no
  * faults. The clock chosen by SimBoard_UseClock stays. */
