@@ -12,7 +12,7 @@ Usage: scripts/run-tessel.sh [option value]...
   --firmware-revision N  FIRMWARE_REVISION, decimal or 0x hexadecimal            SIMBOARD_FIRMWARE_REVISION
   --eeprom WORD          ID EEPROM: match, other (another product ID) or blank   SIMBOARD_EEPROM
   --interface WORD       serial interface: SPI, I2C or I2C:0 to I2C:3            SIMBOARD_INTERFACE
-  --finger WORD          the demo finger: on or off                             SIMBOARD_FINGER
+  --finger WORD          the demo finger: on or off                              SIMBOARD_FINGER
 EOF
 }
 

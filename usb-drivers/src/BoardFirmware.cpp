@@ -174,14 +174,15 @@ void BoardFirmware::takeMode(std::uint16_t word) {
 }
 
 // Continuous capture takes every sequence; threshold capture takes the sequences where a stage
-// is beyond a threshold, and the first one after, so that the release is seen too.
+// is beyond a threshold, and the first one after, so that the release is seen too, and those
+// where a go command still waits for its record.
 void BoardFirmware::OnSequence(std::int64_t timeUs) {
     const std::uint16_t buttons = fingers_.ButtonWord(timeUs);
     const std::uint16_t slider = fingers_.SliderWord(timeUs);
     commands_.OnSequence(timeUs, buttons, slider, commandSettings());
     const std::uint32_t status = chipStatus(chip_);
-    const bool due =
-        (regs_[BOARD_CONTROL] & THRESHOLD_MODE) == 0 || status != 0 || lastStatus_ != 0;
+    const bool due = (regs_[BOARD_CONTROL] & THRESHOLD_MODE) == 0 || status != 0 ||
+                     lastStatus_ != 0 || commands_.Waiting();
     lastStatus_ = status;
     if (kind_ == RecordKind::kNone || !due) return;
     const int boardType = regs_[BOARD_TYPE];

@@ -149,6 +149,11 @@ std::uint16_t GoCommands::SliderWord(std::uint16_t slider) const {
     return slider | (waitingSlide_ > 0 ? SLIDER_GO_DOWN_COMMAND : SLIDER_GO_UP_COMMAND);
 }
 
+bool GoCommands::Waiting() const {
+    return waitingSlide_ != 0 ||
+           std::any_of(waiting_.begin(), waiting_.end(), [](int count) { return count > 0; });
+}
+
 void GoCommands::Delivered(std::uint16_t buttonWord, std::uint16_t sliderWord) {
     for (int b = 0; b < kDirections; ++b) {
         if ((buttonWord & (GO_DOWN_COMMAND << b)) && waiting_[b] > 0) --waiting_[b];

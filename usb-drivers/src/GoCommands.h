@@ -39,6 +39,8 @@ public:
     std::uint16_t ButtonWord(std::uint16_t buttons) const;
     std::uint16_t SliderWord(std::uint16_t slider) const;
 
+    bool Waiting() const;
+
     // A record with these words has been read: the commands it carried are delivered.
     void Delivered(std::uint16_t buttonWord, std::uint16_t sliderWord);
 

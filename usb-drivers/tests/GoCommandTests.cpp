@@ -202,15 +202,18 @@ TEST_F(GoCommandTest, RelativeMovementSetsTheTravelOfOneCommandAndTheDirectionFo
 
 TEST_F(GoCommandTest, EverySliderCommandArrivesThoughTheReadsLagBehind) {
     // The same swipe on a board just powered up, read at every record and at a slow pace.
-    auto swipe = [&](int pace) {
+    auto swipe = [&](int pace, int control) {
         Variant(1);
         Write(4, 16, kBoard);
+        Write(7, control, kBoard);
         SimBoard_SwipeSlider(0, 255, 300);  // many more commands than slow reads meanwhile
         return Stream(kDemoMode, 6, pace, 8000);
     };
-    const auto everyRecord = SliderCommands(swipe(kJoyPadPace), 1);
+    const auto everyRecord = SliderCommands(swipe(kJoyPadPace, 0x0), 1);
     EXPECT_GE(everyRecord.first, 10);
-    const auto slowRecords = swipe(200);
+    // Threshold capture goes on capturing while commands wait after the finger has lifted.
+    EXPECT_EQ(SliderCommands(swipe(200, 0x2), 1), everyRecord);
+    const auto slowRecords = swipe(200, 0x0);
     EXPECT_EQ(SliderCommands(slowRecords, 1), everyRecord);
     // The commands that outlast the touch come with its activation, so variant 1's list takes
     // them as slider commands.
