@@ -2,7 +2,8 @@
 // Control surface of the simulated evaluation board, exported by the same library as the four
 // USB functions. Tests set up a scenario, move simulated fingers, inject faults, reach any
 // register directly and read the log of every vendor request. Nothing here is needed to run
-// the board: without a call the library starts as the default board with a demo finger.
+// the board: without a call the library starts in the scenario of its environment (see
+// SimBoard_EnvironmentScenario), by default the default board with a demo finger.
 //
 // The simulated board identifies itself on USB with vendor ID SIM_BOARD_VENDOR_ID and product
 // ID SIM_BOARD_PRODUCT_ID; its ID EEPROM carries the same vendor ID in bytes 1-2.
