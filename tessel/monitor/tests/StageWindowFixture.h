@@ -1,8 +1,10 @@
 #pragma once
 // A stage results window opened on the simulated board as its stage button opens it, with
-// helpers that read what the board answered from the request log.
+// helpers that read what the board answered from the request log. The captions are the
+// fixture's own: the block diagram's are tested with its buttons.
 
 #include <QKeyEvent>
+#include <string>
 #include <vector>
 
 #include "BoardFixture.h"
@@ -10,7 +12,6 @@
 #include "GeneralFormDef.h"
 #include "RRTabStageFrm.h"
 #include "RegMap.h"
-#include "StageButtons.h"
 
 namespace tessel::testing {
 
@@ -20,10 +21,18 @@ protected:
 
     void Open(int stage) {
         CurrentStage = static_cast<std::int16_t>(stage);
-        WriteRegister(board::MODE_SELECT, SeqStageSelectWord(stage), BoardSpace);
-        SetStageSeqInfo(SeqStageRecord(stage));
+        WriteRegister(board::MODE_SELECT, board::STAGE_SELECT(stage), BoardSpace);
+        SetStageSeqInfo(SeqRecord(stage));
         Forget();
         frm.Form_Load();
+    }
+    static StageSeqInfoRecord SeqRecord(int stage) {
+        StageSeqInfoRecord record;
+        SetStageSeqAddresses(record, stage);
+        for (std::size_t slot = 0; slot < record.Captions.size(); ++slot)
+            record.Captions[slot] =
+                "stage " + std::to_string(stage) + " caption " + std::to_string(slot);
+        return record;
     }
     void OpenReady(int stage = 3) {
         Open(stage);

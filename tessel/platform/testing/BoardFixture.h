@@ -1,6 +1,6 @@
 #pragma once
-// The config windows' tests run against the simulated board on the virtual clock and read
-// what the windows did from the board's request log, decoded into register accesses.
+// Window tests run against the simulated board on the virtual clock and read what the windows
+// did from the board's request log, decoded into register accesses.
 
 #include <gtest/gtest.h>
 
