@@ -45,26 +45,6 @@ protected:
         QCoreApplication::sendEvent(box, &enter);
     }
     std::uint16_t chip(int address) const { return sim().ReadChipRegister(address); }
-    int Count(const Access& access) const {
-        const auto all = Accesses();
-        return static_cast<int>(std::count(all.begin(), all.end(), access));
-    }
-    // The words of every record read since the last Forget, a record's pieces joined.
-    std::vector<std::vector<int>> Records(int words) const {
-        std::vector<std::vector<int>> records;
-        std::vector<int> current;
-        for (const auto& r : Requests()) {
-            if (r.direction != 1 || r.index != 1) continue;
-            const int count = (r.value >> 10) & 0x1F;
-            const int offset = r.data[1] >> 2;
-            for (int k = 0; k < count; ++k) {
-                current.push_back(r.data[offset + 2 * k] << 8 | r.data[offset + 2 * k + 1]);
-            }
-            if (static_cast<int>(current.size()) == words) records.push_back(std::move(current));
-            if (static_cast<int>(current.size()) >= words) current.clear();
-        }
-        return records;
-    }
     // Starts reading; hook runs at every pass of the loop until it clicks the button again.
     void ReadWhile(const std::function<void(int)>& hook) {
         seams.pump.SetHook(hook);
