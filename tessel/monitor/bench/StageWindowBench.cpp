@@ -80,9 +80,8 @@ void FullRecordsThroughTheWindow(benchmark::State& state) {
     QCoreApplication::processEvents();
 
     RecordCounter counter(state);
-    bench.ReadWhile(
-        [&] { return counter.Next(frm.RegisterPlot->TracePoints(0).Pushed()); },
-        [&] { frm.ReadContQM4720Cmd_Click(); });
+    bench.ReadWhile([&] { return counter.Next(frm.RegisterPlot->TracePoints(0).Pushed()); },
+                    [&] { frm.ReadContQM4720Cmd_Click(); });
     frm.ChkSaveResults->setChecked(false);
 }
 
