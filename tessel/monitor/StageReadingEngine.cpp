@@ -112,6 +112,7 @@ bool StageReadingEngine::FullRecordPass(Run& run) {
     }
     StageRecord record;
     run.status = RecordRead(StageRecord::kPieces, record.words);
+    if (!record.Whole()) return false;
     const auto& w = record.words;
     const bool shown = warmUp_ >= kShownRecord;
     if (shown) {
@@ -151,6 +152,7 @@ bool StageReadingEngine::CompactRecordPass(Run& run) {
     view_.ShowActivity(kActivityRed);
     CompactStageRecord record;
     run.status = RecordRead(CompactStageRecord::kPieces, record.words);
+    if (!record.Whole()) return false;
     const auto& w = record.words;
     run.traced = record.Traced();
     if (warmUp_ == kRangingRecord) {

@@ -3,8 +3,10 @@
 // firmware for the selected stage's records and reads each one it reports ready: the 39-word
 // record while the "RAM Data" tab is shown, the compact one on "Initial Setup". The first record
 // of a run is ignored, the second ranges the chart, the third and later are shown; on the setup
-// tab, quiet records re-estimate the offsets and the ambient value. The window is reached only
-// through StageReadingView.
+// tab, quiet records re-estimate the offsets and the ambient value. A record that the board did
+// not deliver whole (a piece refused for its echo or its data offset) is dropped: nothing of it
+// is shown, charted or kept, and it does not count as a record of the run; its status still
+// decides the next pass. The window is reached only through StageReadingView.
 //
 // A run yields with the event pump once per pass and ends at the first pass after reading was
 // stopped. Only one run is ever on the stack: a start asked for while a stopped run is still on

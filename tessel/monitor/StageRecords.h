@@ -1,8 +1,11 @@
 #pragma once
 // The two records the board firmware captures for a selected stage, as the reading loop gets
 // them from RESULT_WINDOW: the full 39-word record (the stage's 36 result registers, then the
-// three status registers) and the 9-word compact one.
+// three status registers) and the 9-word compact one. A record starts with every word unread;
+// a piece that the board's reply refused (another address echoed, data past the packet) leaves
+// its words so, and the record is not whole.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -13,9 +16,24 @@ using StatusWords = std::array<std::int32_t, 3>;
 // CONV_DATA, SF_AMB, MAX_AVG, MAX_THRESHOLD, MIN_AVG, MIN_THRESHOLD: the six chart traces.
 using TracedValues = std::array<std::int32_t, 6>;
 
+// No register holds it: a word that no reply delivered.
+inline constexpr std::int32_t kUnreadWord = -1;
+
+template <std::size_t N>
+constexpr std::array<std::int32_t, N> UnreadWords() {
+    std::array<std::int32_t, N> words{};
+    words.fill(kUnreadWord);
+    return words;
+}
+
 // The traced values and the status words of a record, each record naming where it keeps them.
 template <class Record>
 struct RecordReadings {
+    // Every piece of the record was delivered.
+    bool Whole() const {
+        const auto& words = static_cast<const Record&>(*this).words;
+        return std::find(words.begin(), words.end(), kUnreadWord) == words.end();
+    }
     TracedValues Traced() const {
         const auto& r = static_cast<const Record&>(*this);
         return {r.words[Record::CONV_DATA], r.words[Record::SF_AMB],
@@ -48,7 +66,7 @@ struct StageRecord : RecordReadings<StageRecord> {
     static constexpr int STAGE_HIGH_INT_STATUS = 37;
     static constexpr int PROXIMITY_STATUS = 38;
 
-    std::array<std::int32_t, kWords> words{};
+    std::array<std::int32_t, kWords> words = UnreadWords<kWords>();
 };
 
 struct CompactStageRecord : RecordReadings<CompactStageRecord> {
@@ -65,7 +83,7 @@ struct CompactStageRecord : RecordReadings<CompactStageRecord> {
     static constexpr int STAGE_LOW_INT_STATUS = 7;
     static constexpr int STAGE_HIGH_INT_STATUS = 8;
 
-    std::array<std::int32_t, kWords> words{};
+    std::array<std::int32_t, kWords> words = UnreadWords<kWords>();
 };
 
 // A record without any stage's status bit (bits 0-11 of the three words).

@@ -37,9 +37,10 @@ public:
     void RangeChartBottom(std::int32_t scaleMin, std::int32_t viewMin) override {
         bottoms.push_back({scaleMin, viewMin});
     }
-    void ShowTraces(const TracedValues&, bool shown) override {
+    void ShowTraces(const TracedValues& values, bool shown) override {
         ++traced;
         points += shown;
+        tracedValues.push_back(values);
     }
     void KeepRecord(const TracedValues& values) override { kept.push_back(values); }
     void TakeAmbient(std::int32_t ambient) override { ambients.push_back(ambient); }
@@ -63,6 +64,7 @@ public:
     std::vector<Limits> bottoms;
     int traced = 0;
     int points = 0;
+    std::vector<TracedValues> tracedValues;
     std::vector<TracedValues> kept;
     std::vector<std::int32_t> ambients;
     std::vector<std::array<std::int32_t, 3>> estimates;
@@ -102,6 +104,8 @@ protected:
     }
     int FullRecords() const { return Count(BoardRead(41, 9)); }
     int CompactRecords() const { return Count(BoardRead(11, 9)); }
+    // The last reply said a record waits: the next pass reads it.
+    bool RecordWaits() const { return Requests().back().data[2] == 1; }
 
     RecordingView view;
     StageReadingEngine engine{view};
@@ -137,6 +141,59 @@ TEST_F(StageReadingEngineTest, AFullRecordRunIgnoresItsFirstRecordRangesOnItsSec
               (TracedValues{last[0], last[17], last[25], last[26], last[32], last[33]}));
     EXPECT_EQ(view.refreshes, 0);
 }
+
+struct RefusedPieceCase {
+    const char* name;
+    int tab;
+    SimBoardFault fault;
+    int piece;  // 1-3 of the full record, 1 of the compact one
+};
+
+void PrintTo(const RefusedPieceCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class RefusedPiece : public StageReadingEngineTest,
+                     public ::testing::WithParamInterface<RefusedPieceCase> {};
+
+// A record whose reply refused a piece (another address echoed, data past the packet) holds
+// words the chip never gave: the run drops it and goes on with the next record.
+TEST_P(RefusedPiece, ARecordWithARefusedPieceIsNeitherShownChartedNorKept) {
+    const RefusedPieceCase& row = GetParam();
+    Select(row.tab);
+    const auto records = [&] { return row.tab == 1 ? FullRecords() : CompactRecords(); };
+    bool injected = false;
+    ReadWhile([&](int) {
+        if (records() == 6) {
+            engine.Toggle();
+        } else if (records() == 3 && !injected && RecordWaits()) {
+            sim().InjectFault(row.fault, row.piece);
+            injected = true;
+        }
+    });
+    ASSERT_TRUE(injected);
+    // Six records read, the fourth refused: five whole ones, the first ignored, the second
+    // ranging the chart, three shown and kept.
+    EXPECT_EQ(view.traced, 5);
+    EXPECT_EQ(view.status.size(), row.tab == 1 ? 5u : 3u);
+    ASSERT_EQ(view.kept.size(), 3u);
+    for (std::size_t i = 0; i < view.kept.size(); ++i) {
+        EXPECT_EQ(view.kept[i], view.tracedValues[2 + i]) << i;
+        for (const std::int32_t value : view.kept[i]) EXPECT_GT(value, 0) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedPiece,
+    ::testing::Values(RefusedPieceCase{"FirstPieceEcho", 1, SIM_FAULT_WRONG_ECHO, 1},
+                      RefusedPieceCase{"SecondPieceEcho", 1, SIM_FAULT_WRONG_ECHO, 2},
+                      RefusedPieceCase{"ThirdPieceEcho", 1, SIM_FAULT_WRONG_ECHO, 3},
+                      RefusedPieceCase{"FirstPieceOffset", 1, SIM_FAULT_BAD_OFFSET, 1},
+                      RefusedPieceCase{"SecondPieceOffset", 1, SIM_FAULT_BAD_OFFSET, 2},
+                      RefusedPieceCase{"ThirdPieceOffset", 1, SIM_FAULT_BAD_OFFSET, 3},
+                      RefusedPieceCase{"CompactEcho", 0, SIM_FAULT_WRONG_ECHO, 1},
+                      RefusedPieceCase{"CompactOffset", 0, SIM_FAULT_BAD_OFFSET, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ChartCase {
     const char* name;

@@ -304,6 +304,43 @@ TEST_F(StageReadingLoopTest, SaveResultsWritesEveryShownRecordUntilUnticked) {
     EXPECT_EQ(seams.boxes.Shown().size(), 2u);
 }
 
+TEST_F(StageReadingLoopTest, ARecordWithARefusedPieceLeavesNoLineInTheResultsFile) {
+    OpenReady(3);
+    frm.SSTab1->setCurrentTab(1);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("stage3.txt").toStdString();
+    seams.files.Answer(path);
+    frm.ChkSaveResults->setChecked(true);
+    Forget();
+    bool injected = false;
+    ReadWhile([&](int) {
+        if (FullRecords() == 7) {
+            frm.ReadContQM4720Cmd->click();
+        } else if (FullRecords() == 3 && !injected && Requests().back().data[2] == 1) {
+            // The fourth record's second piece echoes another address.
+            sim().InjectFault(SIM_FAULT_WRONG_ECHO, 2);
+            injected = true;
+        }
+    });
+    ASSERT_TRUE(injected);
+    frm.ChkSaveResults->setChecked(false);
+
+    // Records 3, 5, 6 and 7 are shown: each is one point per trace and one line.
+    const auto& plot = *frm.RegisterPlot;
+    ASSERT_EQ(plot.TracePoints(0).Count(), 4);
+    std::string expected = StageResultsFile::HeaderLine();
+    for (int i = 0; i < 4; ++i) {
+        TracedValues values{};
+        for (int t = 0; t < 6; ++t) {
+            values[t] = static_cast<std::int32_t>(plot.TracePoints(t).At(i));
+            EXPECT_GT(values[t], 0) << i;
+        }
+        expected += StageResultsFile::RecordLine(values);
+    }
+    EXPECT_EQ(FileText(path), expected);
+    EXPECT_EQ(frm.MaxAvgTxt->text(), Signed(Records(39).back()[25]));
+}
+
 TEST_F(StageReadingLoopTest, ALineThatDoesNotReachTheFileEndsTheRecording) {
     OpenReady(3);
     QTemporaryDir dir;
