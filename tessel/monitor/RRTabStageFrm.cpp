@@ -374,6 +374,8 @@ void RRTabStageFrm::Form_Load() {
     BtnIntEnModeLbl->setText("Continuous");
 
     RefreshThresholds();
+    // Until a run's second record, an edit while reading takes the chip's ambient read here.
+    LastAmbient = AmbientValue;
     ComputeDiagramScale();
     // The first drawing starts every level at the bottom edge; the second joins them.
     DrawThresholdDiagram();

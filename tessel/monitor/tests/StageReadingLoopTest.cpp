@@ -160,6 +160,26 @@ TEST_F(StageReadingLoopTest, CompactRecordsRefreshOnceAndReestimateTheOffsetsFro
     EXPECT_EQ(frm.RegisterPlot->TracePoints(0).Count(), 16);
 }
 
+TEST_F(StageReadingLoopTest, AnEditBeforeTheRunsSecondRecordTakesTheAmbientReadAtLoad) {
+    OpenReady(3);
+    const std::int32_t loaded = frm.AmbientValue;
+    ASSERT_GT(loaded, 20000);
+    const int ambientY = frm.Diagram->AmbientLine[1].y1;
+    ReadWhile([&](int pass) {
+        if (pass != 1) return;
+        ASSERT_EQ(CompactRecords(), 0);
+        frm.OffsetHighTxt->setText("1700");
+        PressEnter(frm.OffsetHighTxt);
+        frm.ReadContQM4720Cmd->click();
+    });
+    EXPECT_EQ(frm.AmbientValue, loaded);
+    EXPECT_EQ(frm.AmbTxt->text(), Signed(loaded));
+    EXPECT_EQ(frm.PosThreshTxt->text(), Signed(ComputeThresholds({loaded, 1700, 1600, 6, 6}).pos));
+    EXPECT_EQ(frm.NegThreshTxt->text(), Signed(ComputeThresholds({loaded, 1700, 1600, 6, 6}).neg));
+    // The diagram keeps its scale: the ambient level stays where it was drawn.
+    EXPECT_EQ(frm.Diagram->AmbientLine[1].y1, ambientY);
+}
+
 TEST_F(StageReadingLoopTest, AnotherStagesStatusBitShowsInItsLabelAndRestartsTheEstimate) {
     OpenReady(3);
     int touchedAt = 0;
