@@ -1,18 +1,20 @@
 #include "DiagramScale.h"
 
-#include <cmath>
+#include <algorithm>
+
+#include "Saturated.h"
 
 namespace tessel {
 
 namespace {
 
-std::int32_t Nearest(double value) {
-    return static_cast<std::int32_t>(std::nearbyint(value));
-}
+// A height far beyond the box is held there: the level is off the box either way, and every
+// coordinate of the frame stays far inside 32 bits.
+constexpr double kHeightLimit = 1'000'000;
 
 // The first multiple of 10 from the rounded top on (a top that is one stays).
 double RaisedToTen(double top) {
-    for (std::int64_t v = Nearest(top); v <= Nearest(top + 10); ++v) {
+    for (std::int64_t v = NearestInt32(top); v <= NearestInt32(top + 10); ++v) {
         if (v % 10 == 0) return static_cast<double>(v);
     }
     return top;
@@ -25,27 +27,38 @@ DiagramScale ComputeDiagramScale(std::int32_t ambient, std::int32_t offsetHigh,
     DiagramScale s;
     s.top = ambient + 1.5 * offsetHigh;
     s.bottom = ambient - 1.5 * offsetLow;
-    s.span = Nearest(s.top - s.bottom);
+    s.span = NearestInt32(s.top - s.bottom);
     s.top = RaisedToTen(s.top);
     double value = s.top;
     for (auto& label : s.labels) {
-        label = Nearest(value);
+        label = NearestInt32(value);
         value -= s.span / 5.0;
     }
-    s.base = Nearest(value);
+    s.base = NearestInt32(value);
     return s;
 }
 
 std::int32_t ValueToDiagramY(const DiagramScale& scale, std::int32_t value) {
     if (scale.span == 0) return 0;
-    return Nearest((static_cast<double>(value) - scale.base) *
-                   ((static_cast<double>(kDiagramBoxHeight) / scale.span) * 0.69));
+    const double height = (static_cast<double>(value) - scale.base) *
+                          ((static_cast<double>(kDiagramBoxHeight) / scale.span) * 0.69);
+    return NearestInt32(std::clamp(height, -kHeightLimit, kHeightLimit));
+}
+
+std::int32_t PositiveMaximum(std::int32_t ambient, std::int32_t offsetHigh) {
+    return Saturated(std::int64_t{ambient} + offsetHigh);
+}
+
+std::int32_t NegativeMaximum(std::int32_t ambient, std::int32_t offsetLow) {
+    return Saturated(std::int64_t{ambient} - offsetLow);
 }
 
 bool ScaleNeedsRedo(const DiagramScale& scale, std::int32_t ambient, std::int32_t offsetHigh,
                     std::int32_t offsetLow) {
-    const int posMaxY = kDiagramBoxBottom - ValueToDiagramY(scale, ambient + offsetHigh);
-    const int negMaxY = kDiagramBoxBottom - ValueToDiagramY(scale, ambient - offsetLow);
+    const int posMaxY =
+        kDiagramBoxBottom - ValueToDiagramY(scale, PositiveMaximum(ambient, offsetHigh));
+    const int negMaxY =
+        kDiagramBoxBottom - ValueToDiagramY(scale, NegativeMaximum(ambient, offsetLow));
     return posMaxY < kDiagramBoxTop || negMaxY > kDiagramBoxBottom ||
            scale.top > ambient + 2.0 * offsetHigh || scale.bottom < ambient - 2.0 * offsetLow;
 }

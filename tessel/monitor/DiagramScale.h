@@ -23,8 +23,13 @@ inline constexpr int kDiagramBoxBottom = kDiagramBoxTop + kDiagramBoxHeight;
 DiagramScale ComputeDiagramScale(std::int32_t ambient, std::int32_t offsetHigh,
                                  std::int32_t offsetLow);
 
-// Height in twips above the box's bottom edge; 0 for a scale without span.
+// Height in twips above the box's bottom edge; 0 for a scale without span. Heights far beyond
+// the box are held a million twips out.
 std::int32_t ValueToDiagramY(const DiagramScale& scale, std::int32_t value);
+
+// The levels of the two maxima: ambient + offset high, ambient - offset low.
+std::int32_t PositiveMaximum(std::int32_t ambient, std::int32_t offsetHigh);
+std::int32_t NegativeMaximum(std::int32_t ambient, std::int32_t offsetLow);
 
 // The scale is made again when a maximum leaves the box or an offset has shrunk to well
 // inside the scale it was made for.

@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QVBoxLayout>
 
 #include "BoardRegisters.h"
@@ -63,13 +62,15 @@ QStringList PeakDetectEntries() {
     return {"40% ", "50% ", "60% ", "70% ", "80% ", "90% ", "90% ", "90% "};
 }
 
-// A whole number in a box as the refresh takes it while reading: the text must be a number
-// (blanks around it allowed), taken to the nearest integer, halves to even.
-std::optional<std::int32_t> BoxNumber(const QLineEdit* box) {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(box->text().trimmed(), &ok);
-    if (!ok) return std::nullopt;
-    return RoundToInt32(value);
+std::optional<std::int32_t> InSetupRange(std::optional<std::int32_t> value) {
+    if (value && *value >= 1 && *value <= 65535) return value;
+    return std::nullopt;
+}
+
+// An offset or clamp box's number as Enter and the refresh while reading both take it: the
+// dialogs' lenient reading, to the nearest whole number, from 1 to 65535.
+std::optional<std::int32_t> SetupBoxNumber(const QLineEdit* box) {
+    return InSetupRange(LeadingInteger(box->text().toStdString()));
 }
 
 }  // namespace
@@ -422,15 +423,7 @@ void RRTabStageFrm::ShowSensitivity() {
 
 bool RRTabStageFrm::RefreshThresholds() {
     if (engine_.Reading()) {
-        const std::array<QLineEdit*, 4> boxes{OffsetLowTxt, OffsetHighTxt, HighClampTxt,
-                                              LowClampTxt};
-        const std::array<std::int32_t*, 4> members{&OffsetLowValue, &OffsetHighValue,
-                                                   &HighClampValue, &LowClampValue};
-        for (int i = 0; i < 4; ++i) {
-            const auto number = BoxNumber(boxes[i]);
-            if (!number) return false;
-            *members[i] = *number;
-        }
+        if (!TakeSetupBoxes()) return false;
         AmbientValue = LastAmbient;
     } else {
         const auto read = [](int address, std::int32_t& member) {
@@ -453,6 +446,34 @@ bool RRTabStageFrm::RefreshThresholds() {
     PosThreshTxt->setText(Text(SignedForm(PosThresh)));
     NegThreshTxt->setText(Text(SignedForm(NegThresh)));
     AmbTxt->setText(Text(SignedForm(AmbientValue)));
+    return true;
+}
+
+// While reading, the offsets and clamps come from the four boxes, each held to 1-65535 as on
+// Enter: a box outside gets Enter's message and its register's value back, and nothing is
+// taken.
+bool RRTabStageFrm::TakeSetupBoxes() {
+    struct SetupBox {
+        QLineEdit* box;
+        int address;
+        std::int32_t* member;
+    };
+    const std::array<SetupBox, 4> boxes{{
+        {OffsetLowTxt, StageSeqInfo.OffsetLowReg, &OffsetLowValue},
+        {OffsetHighTxt, StageSeqInfo.OffsetHighReg, &OffsetHighValue},
+        {HighClampTxt, StageSeqInfo.OffsetHighClampReg, &HighClampValue},
+        {LowClampTxt, StageSeqInfo.OffsetLowClampReg, &LowClampValue},
+    }};
+    std::array<std::int32_t, 4> values{};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const auto value = SetupBoxNumber(boxes[i].box);
+        if (!value) {
+            RefuseSetupBox(boxes[i].box, boxes[i].address);
+            return false;
+        }
+        values[i] = *value;
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) *boxes[i].member = values[i];
     return true;
 }
 
@@ -486,19 +507,18 @@ void RRTabStageFrm::CommitSetupBox(int& keyAscii, QLineEdit* box, int address,
     if (keyAscii != kEnterKey) return;
     PauseStream();
     keyAscii = 0;
-    std::optional<std::int32_t> value;
-    if (box->text().trimmed().isEmpty()) {
-        value = FormReady() ? std::optional<std::int32_t>(0) : ReadChipRegister(address);
-    } else {
-        value = LeadingInteger(box->text().toStdString());
-    }
-    if (!value || *value < 1 || *value > 65535) {
+    // Before the ready timer an empty box stands for the register's own value.
+    const auto value = !FormReady() && box->text().trimmed().isEmpty()
+                           ? InSetupRange(ReadChipRegister(address))
+                           : SetupBoxNumber(box);
+    if (!value) {
         RefuseSetupBox(box, address);
         return;
     }
     WriteRegister(address, *value, ChipSpace);
     if (!RefreshThresholds()) {
-        RefuseSetupBox(box, address);
+        // The refresh refused another box with the message; this one shows what was written.
+        RefillSetupBox(box, address);
         return;
     }
     if (settleBeforePlacing) platform::Sleep(50);
@@ -507,6 +527,10 @@ void RRTabStageFrm::CommitSetupBox(int& keyAscii, QLineEdit* box, int address,
 
 void RRTabStageFrm::RefuseSetupBox(QLineEdit* box, int address) {
     platform::MsgBox(kBoxRangeMessage);
+    RefillSetupBox(box, address);
+}
+
+void RRTabStageFrm::RefillSetupBox(QLineEdit* box, int address) {
     if (const auto value = ReadChipRegister(address)) box->setText(Text(PlainForm(*value)));
 }
 
@@ -559,7 +583,7 @@ bool RRTabStageFrm::EditSensitivity(Field field, int index) {
 void RRTabStageFrm::NegSensCmb_Click() {
     if (!EditSensitivity(chip::NEG_SENSITIVITY, NegSensCmb->currentIndex())) return;
     NegSensIndex = NegSensCmb->currentIndex();
-    // While reading, a box without a number leaves thresholds and diagram as they were.
+    // While reading, a box the refresh refuses leaves thresholds and diagram as they were.
     if (RefreshThresholds()) PlaceMaxLines();
 }
 

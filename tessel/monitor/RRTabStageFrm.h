@@ -182,6 +182,7 @@ private:
 
     // Threshold computation and its diagram.
     bool RefreshThresholds() override;
+    bool TakeSetupBoxes();
     void ComputeDiagramScale();
     void DrawThresholdDiagram();
     void PlaceMaxLines();
@@ -189,6 +190,7 @@ private:
     // Commits of the setup boxes and lists.
     void CommitSetupBox(int& keyAscii, QLineEdit* box, int address, bool settleBeforePlacing);
     void RefuseSetupBox(QLineEdit* box, int address);
+    void RefillSetupBox(QLineEdit* box, int address);
     void PauseStream();
     bool EditSensitivity(Field field, int index);
 

@@ -89,13 +89,13 @@ void ThresholdDiagram::Draw(const DiagramLevels& v) {
     Connect(AmbientCon, AmbientLine[0], AmbientLine[1]);
 
     DrawLevel({&PosMaxLine, &PosMaxCon, OffHiLbl, 130, LevelSide::Top}, lastLevelHeight_[0],
-              v.ambient + v.offsetHigh);
+              PositiveMaximum(v.ambient, v.offsetHigh));
     DrawLevel({&PosThreshLine, &PosThreshCon, MaxTLbl, 50, LevelSide::Top}, lastLevelHeight_[1],
               v.posThresh);
     DrawLevel({&NegThreshLine, &NegThreshCon, MinTLbl, 80, LevelSide::Bottom}, lastLevelHeight_[2],
               v.negThresh);
     DrawLevel({&NegMaxLine, &NegMaxCon, OffLoLbl, 0, LevelSide::Bottom}, lastLevelHeight_[3],
-              v.ambient - v.offsetLow);
+              NegativeMaximum(v.ambient, v.offsetLow));
     update();
 }
 

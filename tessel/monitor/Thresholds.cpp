@@ -1,8 +1,7 @@
 #include "Thresholds.h"
 
-#include <cmath>
-
 #include "NumberText.h"
+#include "Saturated.h"
 
 namespace tessel {
 
@@ -10,10 +9,6 @@ namespace {
 
 double Distance(double offset, int index) {
     return offset / 4 + ((offset - offset / 4) / 16) * index;
-}
-
-std::int32_t Nearest(double value) {
-    return static_cast<std::int32_t>(std::nearbyint(value));
 }
 
 std::string WorkedLine(const char* head, const char* sign, const ThresholdInputs& in,
@@ -26,8 +21,8 @@ std::string WorkedLine(const char* head, const char* sign, const ThresholdInputs
 }  // namespace
 
 Thresholds ComputeThresholds(const ThresholdInputs& in) {
-    return {Nearest(in.ambient + Distance(in.offsetHigh, in.posSensIndex)),
-            Nearest(in.ambient - Distance(in.offsetLow, in.negSensIndex))};
+    return {NearestInt32(in.ambient + Distance(in.offsetHigh, in.posSensIndex)),
+            NearestInt32(in.ambient - Distance(in.offsetLow, in.negSensIndex))};
 }
 
 FormulaTexts MaxThresholdFormula(const ThresholdInputs& in, std::int32_t posThresh) {

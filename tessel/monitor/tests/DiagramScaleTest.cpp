@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "DiagramScale.h"
+#include "ThresholdDiagram.h"
+#include "Thresholds.h"
 
 namespace tessel {
 namespace {
@@ -39,6 +43,43 @@ TEST(DiagramScaleTest, TheScaleIsRedoneWhenAnOffsetShrinksOrAMaximumLeavesTheBox
     EXPECT_TRUE(ScaleNeedsRedo(s, 30000, 1000, 700));   // 28500 < 30000 - 1400
     EXPECT_TRUE(ScaleNeedsRedo(s, 30000, 3000, 1000));  // the maximum leaves at the top
     EXPECT_TRUE(ScaleNeedsRedo(s, 30000, 1000, 2500));  // ... and at the bottom
+}
+
+struct ExtremeCase {
+    std::int32_t ambient;
+    std::int32_t offsetHigh;
+    std::int32_t offsetLow;
+};
+
+// Whatever ambient value and offsets (none negative) reach the diagram, its sums and conversions
+// neither overflow nor wrap: the labels still read downwards and every height stays a bounded
+// number of twips.
+TEST(DiagramScaleTest, NoNumbersOverflowTheScaleOrTheLevels) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    const ExtremeCase cases[] = {{65535, 1600, kMax}, {65535, kMax, kMax}, {0, kMax, 1},
+                                 {kMax, kMax, kMax},  {kMin, kMax, kMax},  {30000, 1, 1},
+                                 {kMax, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.ambient << " " << c.offsetHigh << " " << c.offsetLow);
+        const auto s = ComputeDiagramScale(c.ambient, c.offsetHigh, c.offsetLow);
+        for (std::size_t k = 1; k < s.labels.size(); ++k) EXPECT_LE(s.labels[k], s.labels[k - 1]);
+        for (const std::int32_t value : {kMin, c.ambient, kMax}) {
+            EXPECT_LE(std::abs(std::int64_t{ValueToDiagramY(s, value)}), 1'000'000) << value;
+        }
+        // Under the sanitizers an overflow here ends the test.
+        ScaleNeedsRedo(s, c.ambient, c.offsetHigh, c.offsetLow);
+
+        const Thresholds t = ComputeThresholds({c.ambient, c.offsetHigh, c.offsetLow, 15, 15});
+        ThresholdDiagram diagram;
+        diagram.SetScale(s);
+        diagram.Draw({c.ambient, c.offsetHigh, c.offsetLow, t.pos, t.neg});
+        diagram.Draw({c.ambient, c.offsetHigh, c.offsetLow, t.pos, t.neg});
+        for (const auto* lines : {&diagram.PosMaxLine, &diagram.NegMaxLine}) {
+            EXPECT_LE(std::abs(std::int64_t{(*lines)[1].y1}), 1'100'000);
+        }
+    }
 }
 
 TEST(DiagramScaleTest, ALevelShowsAStepAndHidesBeyondItsOwnSide) {

@@ -1,6 +1,7 @@
 #include <sys/resource.h>
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -178,6 +179,109 @@ TEST_F(StageReadingLoopTest, AnEditBeforeTheRunsSecondRecordTakesTheAmbientReadA
     EXPECT_EQ(frm.NegThreshTxt->text(), Signed(ComputeThresholds({loaded, 1700, 1600, 6, 6}).neg));
     // The diagram keeps its scale: the ambient level stays where it was drawn.
     EXPECT_EQ(frm.Diagram->AmbientLine[1].y1, ambientY);
+}
+
+struct SetupBoxCase {
+    const char* name;
+    NumberBox* RRTabStageFrm::*box;
+    int setupRegister;  // its register within the stage's setup block
+    const char* typed;
+    int taken;  // 0: refused
+};
+
+void PrintTo(const SetupBoxCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SetupBoxWhileReading : public StageReadingLoopTest,
+                             public ::testing::WithParamInterface<SetupBoxCase> {
+protected:
+    // Types into the box as a user does, replacing what it held, without Enter.
+    NumberBox* Type() {
+        NumberBox* box = frm.*GetParam().box;
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, GetParam().typed);
+        return box;
+    }
+    int Register() const { return kStage3Setup + GetParam().setupRegister; }
+};
+
+const ShownMessage kRefused{"Value must be a decimal number under 65,535", 0, "Tessel"};
+
+// While reading, the refresh reads the boxes in the number forms that Enter reads.
+TEST_P(SetupBoxWhileReading, EnterWritesTheNumberAndTheRefreshTakesIt) {
+    OpenReady(3);
+    ReadWhile([&](int pass) {
+        if (pass != 1) return;
+        QTest::keyClick(Type(), Qt::Key_Return);
+        frm.ReadContQM4720Cmd->click();
+    });
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{});
+    EXPECT_EQ(chip(Register()), GetParam().taken);
+    EXPECT_EQ((frm.*GetParam().box)->text(), QString::number(GetParam().taken));
+    EXPECT_EQ(frm.OffsetHighValue, GetParam().setupRegister == 5 ? GetParam().taken : 1600);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SetupBoxWhileReading,
+    ::testing::Values(SetupBoxCase{"Hexadecimal", &RRTabStageFrm::OffsetHighTxt, 5, "&H200", 512},
+                      SetupBoxCase{"Fraction", &RRTabStageFrm::OffsetLowTxt, 4, "1200.5", 1200},
+                      SetupBoxCase{"TrailingText", &RRTabStageFrm::HighClampTxt, 6, "12abc", 12},
+                      SetupBoxCase{"Blanks", &RRTabStageFrm::LowClampTxt, 7, "3 000", 3000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class SetupBoxRefusedByTheRefresh : public SetupBoxWhileReading {};
+
+// A box typed into without Enter is still held to 1-65535 when a sensitivity pick refreshes
+// the thresholds: Enter's message, the register's value back in the box, and thresholds and
+// diagram as they were.
+TEST_P(SetupBoxRefusedByTheRefresh, TheRefreshRefusesTheBoxWithEntersMessage) {
+    OpenReady(3);
+    const auto labels = [&] {
+        QStringList texts;
+        for (int k = 1; k < 12; k += 2) texts << frm.Diagram->Label8[k]->text();
+        return texts;
+    };
+    const QStringList drawn = labels();
+    const std::int32_t posThresh = frm.PosThresh;
+    ReadWhile([&](int pass) {
+        if (pass != 1) return;
+        Type();
+        frm.PosSensCmb->setCurrentIndex(9);
+        frm.ReadContQM4720Cmd->click();
+    });
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kRefused});
+    EXPECT_EQ((frm.*GetParam().box)->text(), QString::number(chip(Register())));
+    EXPECT_EQ(frm.PosThresh, posThresh);
+    EXPECT_EQ(frm.PosThreshTxt->text(), Signed(posThresh));
+    EXPECT_EQ(labels(), drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, SetupBoxRefusedByTheRefresh,
+    ::testing::Values(SetupBoxCase{"Beyond32Bits", &RRTabStageFrm::OffsetLowTxt, 4, "2147483647",
+                                   0},
+                      SetupBoxCase{"Above65535", &RRTabStageFrm::OffsetHighTxt, 5, "70000", 0},
+                      SetupBoxCase{"Zero", &RRTabStageFrm::HighClampTxt, 6, "0", 0},
+                      SetupBoxCase{"NoNumber", &RRTabStageFrm::LowClampTxt, 7, "abc", 0},
+                      SetupBoxCase{"Empty", &RRTabStageFrm::OffsetLowTxt, 4, "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StageReadingLoopTest, EnterWhileAnotherBoxIsRefusedWritesShowsOneMessageAndRefillsBoth) {
+    OpenReady(3);
+    ReadWhile([&](int pass) {
+        if (pass != 1) return;
+        frm.OffsetLowTxt->setText("70000");
+        frm.OffsetHighTxt->setText("1700.4");
+        PressEnter(frm.OffsetHighTxt);
+        frm.ReadContQM4720Cmd->click();
+    });
+    EXPECT_EQ(chip(kStage3Setup + 5), 1700);
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kRefused});
+    EXPECT_EQ(frm.OffsetLowTxt->text(), "1600");
+    EXPECT_EQ(frm.OffsetHighTxt->text(), "1700");
 }
 
 TEST_F(StageReadingLoopTest, AnotherStagesStatusBitShowsInItsLabelAndRestartsTheEstimate) {
