@@ -1,6 +1,7 @@
 #include "ThresholdDiagram.h"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "Bgr.h"
 #include "NumberText.h"
@@ -18,6 +19,9 @@ constexpr int kLowestY = 6300;
 
 constexpr int kBoxLeft = 4920;
 constexpr int kBoxWidth = 1815;
+constexpr int kTicksLeft = 4800;
+constexpr int kAxisLabelLeft = 4320;
+constexpr int kAxisLabelWidth = 495;
 constexpr int kJointX = 5880;
 constexpr int kRightEnd = 6720;
 
@@ -46,6 +50,17 @@ QLabel* MakeLabel(const QString& name, const QString& text, int left, int top, i
     return label;
 }
 
+// An axis label ends a pixel short of the ticks, and is wide enough for the widest caption the
+// scale can take (offsets and ambient value of at most 65535 give at most seven characters).
+void PlaceAxisLabel(QLabel* label, int top) {
+    const int right = Px(kTicksLeft, kOriginX) - 1;
+    const int design =
+        Px(kAxisLabelLeft + kAxisLabelWidth, kOriginX) - Px(kAxisLabelLeft, kOriginX);
+    const int widest = label->fontMetrics().horizontalAdvance("-888888") + 2;
+    const int left = std::max(0, right - std::max(design, widest));
+    label->setGeometry(left, Px(top, kOriginY), right - left, label->height());
+}
+
 void Connect(DiagramLine& connector, const DiagramLine& left, const DiagramLine& right) {
     connector = {left.x2, left.y2, right.x1, right.y1, connector.visible};
 }
@@ -66,10 +81,16 @@ ThresholdDiagram::ThresholdDiagram(QWidget* parent)
     OffLoLbl = MakeLabel("OffLoLbl", "Offset Low", 6840, 0, 735, this);
     for (int k = 1; k < 12; k += 2) {
         const int top = 1125 + 960 * (k / 2);
-        Label8[k] = MakeLabel(QString("Label8_%1").arg(k), "", 4320, top, 495, this);
+        Label8[k] =
+            MakeLabel(QString("Label8_%1").arg(k), "", kAxisLabelLeft, top, kAxisLabelWidth, this);
         Label8[k]->setAlignment(Qt::AlignRight);
+        PlaceAxisLabel(Label8[k], top);
     }
     setFixedSize(sizeHint());
+}
+
+int ThresholdDiagram::TicksLeft() const {
+    return Px(kTicksLeft, kOriginX);
 }
 
 QSize ThresholdDiagram::sizeHint() const {
@@ -124,7 +145,7 @@ void ThresholdDiagram::paintEvent(QPaintEvent*) {
     painter.drawRect(QRect(ToPixels(kBoxLeft, kDiagramBoxTop),
                            ToPixels(kBoxLeft + kBoxWidth, kDiagramBoxBottom)));
     for (int y = 1680; y <= 6000; y += 480) {
-        painter.drawLine(ToPixels(4800, y), ToPixels(kBoxLeft, y));
+        painter.drawLine(ToPixels(kTicksLeft, y), ToPixels(kBoxLeft, y));
     }
     const auto draw = [&painter](const DiagramLine& line, std::uint32_t bgr) {
         if (!line.visible) return;

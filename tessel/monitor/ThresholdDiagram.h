@@ -49,6 +49,9 @@ public:
     // Elements 1, 3, ... 11 are the axis labels; the even ones are captionless decoration.
     std::array<QLabel*, 12> Label8{};
 
+    // Where the ticks at the box's left edge begin, in pixels: the axis labels end before it.
+    int TicksLeft() const;
+
     QSize sizeHint() const override;
 
 protected:

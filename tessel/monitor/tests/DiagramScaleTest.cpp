@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <limits>
 
 #include "DiagramScale.h"
@@ -78,6 +79,26 @@ TEST(DiagramScaleTest, NoNumbersOverflowTheScaleOrTheLevels) {
         diagram.Draw({c.ambient, c.offsetHigh, c.offsetLow, t.pos, t.neg});
         for (const auto* lines : {&diagram.PosMaxLine, &diagram.NegMaxLine}) {
             EXPECT_LE(std::abs(std::int64_t{(*lines)[1].y1}), 1'100'000);
+        }
+    }
+}
+
+// The widest captions the boxes allow (" 163840" at the top, "-98294" at the bottom) stand
+// whole in their labels, left of the ticks and the box.
+TEST(DiagramScaleTest, TheAxisLabelsFitLeftOfTheTicks) {
+    ThresholdDiagram diagram;
+    diagram.show();
+    const std::array<ExtremeCase, 3> scales{
+        {{65535, 65535, 65535}, {0, 1, 65535}, {30000, 1000, 1000}}};
+    for (const auto& c : scales) {
+        diagram.SetScale(ComputeDiagramScale(c.ambient, c.offsetHigh, c.offsetLow));
+        for (int k = 1; k < 12; k += 2) {
+            const QLabel* label = diagram.Label8[k];
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                      label->contentsRect().width());
+            EXPECT_GE(label->x(), 0);
+            EXPECT_LT(label->geometry().right(), diagram.TicksLeft());
         }
     }
 }
