@@ -1,8 +1,8 @@
 #include "StripChart.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPolygonF>
 #include <algorithm>
 #include <cmath>
 
@@ -22,10 +22,26 @@ constexpr int kMargin = 4;
 constexpr int kVerticalLines = 10;
 constexpr int kHorizontalLines = 4;
 
+long long Pixel(double x) {
+    return std::llround(x);
+}
+
 }  // namespace
+
+int StripChart::Geometry::X(long long step) const {
+    return data.left() + static_cast<int>(Pixel(step * dx) - scrolled);
+}
+
+long long StripChart::Geometry::StepAt(int x) const {
+    if (dx <= 0) return steps - 1;
+    return static_cast<long long>(std::floor((x - data.left() + scrolled) / dx));
+}
 
 StripChart::StripChart(QWidget* parent) : QWidget(parent) {
     setToolTip("Click to pause or resume the chart");
+    // Every paint covers its whole area, so nothing beneath is painted and the chart can
+    // scroll what it drew.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     for (int t = 0; t < kTraces; ++t) {
         live_.traces[t].color = kDefaultColors[t];
         live_.traces[t].points.SetCapacity(bufferPoints_);
@@ -35,14 +51,37 @@ StripChart::StripChart(QWidget* parent) : QWidget(parent) {
 void StripChart::ClearChart() {
     for (auto& trace : live_.traces) trace.points.Clear();
     for (auto& trace : frozen_.traces) trace.points.Clear();
-    update();
+    Repaint();
 }
 
 void StripChart::AddPoint(int trace, double value) {
     if (!IsTrace(trace) || !std::isfinite(value)) return;
     SetUpTrace(trace);
-    live_.traces[trace].points.Push(value);
-    if (!paused_) update();
+    TraceRing& points = live_.traces[trace].points;
+    const long long steps = Steps(live_);
+    const bool beginsWholeStep = points.Pushed() == steps && StepIsWhole();
+    const bool joinsStep = points.Pushed() == steps - 1;
+    points.Push(value);
+    if (!paused_) ShowNewPoint(beginsWholeStep, joinsStep);
+}
+
+// A step that every trace took scrolls the picture by the step's pixels, and each point of the
+// next step paints only the newest columns. A trace that lags, a ring shorter than the view or
+// a repaint still pending would make the scrolled picture wrong: then all is painted again.
+void StripChart::ShowNewPoint(bool beginsWholeStep, bool joinsStep) {
+    const bool ringHoldsTheView = bufferPoints_ >= live_.viewPoints;
+    if (!ringHoldsTheView || !(beginsWholeStep || joinsStep) ||
+        (beginsWholeStep && paintPending_)) {
+        Repaint();
+        return;
+    }
+    const Geometry g = GeometryOf(live_);
+    if (beginsWholeStep) {
+        const long long shift = g.scrolled - Scrolled(g.steps - 1, g.dx, live_.viewPoints);
+        if (shift != 0) scroll(static_cast<int>(-shift), 0, g.data);
+    }
+    const int from = g.X(g.steps - 2) - 1;
+    Repaint(QRect(QPoint(from, g.data.top()), g.data.bottomRight()));
 }
 
 std::uint32_t StripChart::TraceColor() const {
@@ -52,8 +91,10 @@ std::uint32_t StripChart::TraceColor() const {
 void StripChart::setTraceColor(std::uint32_t bgr) {
     if (!IsTrace(currentTrace_)) return;
     SetUpTrace(currentTrace_);
-    live_.traces[currentTrace_].color = bgr & 0x00FFFFFF;
-    if (!paused_) update();
+    auto& color = live_.traces[currentTrace_].color;
+    if (color == (bgr & 0x00FFFFFF)) return;
+    color = bgr & 0x00FFFFFF;
+    if (!paused_) Repaint();
 }
 
 void StripChart::setCurrentAxis(int axis) {
@@ -75,20 +116,47 @@ void StripChart::setViewMax(int value) {
 
 void StripChart::setViewPoints(int points) {
     live_.viewPoints = std::clamp(points, 1, kMaxBufferPoints);
-    if (!paused_) update();
+    if (!paused_) Repaint();
 }
 
 void StripChart::setBufferPoints(int points) {
     bufferPoints_ = std::clamp(points, 1, kMaxBufferPoints);
     for (auto& trace : live_.traces) trace.points.SetCapacity(bufferPoints_);
-    if (!paused_) update();
+    if (!paused_) Repaint();
 }
 
 void StripChart::setPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
     frozen_ = paused ? live_ : Picture{};
-    update();
+    Repaint();
+}
+
+long long StripChart::Steps(const Picture& picture) {
+    long long steps = 0;
+    for (const auto& trace : picture.traces) steps = std::max(steps, trace.points.Pushed());
+    return steps;
+}
+
+bool StripChart::StepIsWhole() const {
+    const long long steps = Steps(live_);
+    return std::all_of(live_.traces.begin(), live_.traces.end(), [steps](const Trace& trace) {
+        return trace.points.Pushed() == 0 || trace.points.Pushed() == steps;
+    });
+}
+
+StripChart::Geometry StripChart::GeometryOf(const Picture& picture) const {
+    Geometry g;
+    g.data = rect().adjusted(kLabelWidth + 1, kMargin + 1, -kMargin - 1, -kMargin - 1);
+    g.dx = static_cast<double>(g.data.width() - 1) / std::max(picture.viewPoints - 1, 1);
+    g.steps = Steps(picture);
+    g.scrolled = Scrolled(g.steps, g.dx, picture.viewPoints);
+    return g;
+}
+
+// Once full, the newest step stands at the right edge.
+long long StripChart::Scrolled(long long steps, double dx, int viewPoints) {
+    return std::max(0LL, Pixel((steps - 1) * dx) - Pixel((viewPoints - 1) * dx));
 }
 
 void StripChart::SetUpTrace(int trace) {
@@ -96,45 +164,64 @@ void StripChart::SetUpTrace(int trace) {
 }
 
 void StripChart::SetAxisLimit(int Axis::*limit, int value) {
-    live_.axes[currentAxis_].*limit = value;
-    if (!paused_) update();
+    int& kept = live_.axes[currentAxis_].*limit;
+    if (kept == value) return;
+    kept = value;
+    if (!paused_) Repaint();
+}
+
+void StripChart::Repaint() {
+    paintPending_ = true;
+    update();
+}
+
+void StripChart::Repaint(const QRect& area) {
+    paintPending_ = true;
+    update(area);
 }
 
 void StripChart::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) setPaused(!paused_);
 }
 
-void StripChart::paintEvent(QPaintEvent*) {
+void StripChart::paintEvent(QPaintEvent* event) {
+    paintPending_ = false;
     const Picture& picture = paused_ ? frozen_ : live_;
-    const QRect plot = rect().adjusted(kLabelWidth, kMargin, -kMargin, -kMargin);
+    const Geometry g = GeometryOf(picture);
+    const QRect area = event->rect();
+    const QRect plot = g.data.adjusted(-1, -1, 1, 1);
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    painter.fillRect(plot, Qt::white);
-    PaintGrid(painter, plot);
-    PaintLabels(painter, plot, picture.axes[0]);
+    painter.fillRect(area, palette().window());
+    painter.fillRect(g.data & area, Qt::white);
+    PaintGrid(painter, g, area);
+    painter.setPen(Qt::gray);
+    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    if (area.left() < plot.left()) PaintLabels(painter, plot, picture.axes[0]);
 
-    // The newest points sit at the step the chart has reached, the right edge once it is full,
-    // even when the buffer is shorter than the view.
-    long long steps = 0;
-    for (const auto& trace : picture.traces) steps = std::max(steps, trace.points.Pushed());
-    steps = std::min<long long>(steps, picture.viewPoints);
-    painter.setClipRect(plot);
-    for (const auto& trace : picture.traces) PaintTrace(painter, plot, picture, trace, steps);
+    painter.setClipRect(g.data & area);
+    for (const auto& trace : picture.traces) PaintTrace(painter, g, picture, trace, area);
     if (paused_) PaintPausedMark(painter, plot);
 }
 
-void StripChart::PaintGrid(QPainter& painter, const QRect& plot) {
+// The horizontal lines stand still; the vertical ones are fixed to the steps, so that they
+// scroll with the points.
+void StripChart::PaintGrid(QPainter& painter, const Geometry& g, const QRect& area) const {
     painter.setPen(QColor(220, 220, 220));
-    for (int i = 1; i < kVerticalLines; ++i) {
-        const int x = plot.left() + plot.width() * i / kVerticalLines;
-        painter.drawLine(x, plot.top(), x, plot.bottom());
-    }
     for (int i = 1; i < kHorizontalLines; ++i) {
-        const int y = plot.top() + plot.height() * i / kHorizontalLines;
-        painter.drawLine(plot.left(), y, plot.right(), y);
+        const int y = g.data.top() + g.data.height() * i / kHorizontalLines;
+        painter.drawLine(area.left(), y, area.right(), y);
     }
-    painter.setPen(Qt::gray);
-    painter.drawRect(plot.adjusted(0, 0, -1, -1));
+    const double spacing = static_cast<double>(g.data.width() - 1) / kVerticalLines;
+    if (spacing <= 0) return;
+    const int left = std::max(area.left(), g.data.left());
+    const int right = std::min(area.right(), g.data.right());
+    const auto first =
+        static_cast<long long>(std::floor((left - g.data.left() + g.scrolled) / spacing));
+    for (long long i = first;; ++i) {
+        const int x = g.data.left() + static_cast<int>(Pixel(i * spacing) - g.scrolled);
+        if (x > right) break;
+        if (x >= left) painter.drawLine(x, g.data.top(), x, g.data.bottom());
+    }
 }
 
 void StripChart::PaintLabels(QPainter& painter, const QRect& plot, const Axis& axis) const {
@@ -145,32 +232,36 @@ void StripChart::PaintLabels(QPainter& painter, const QRect& plot, const Axis& a
     painter.drawText(bottom, Qt::AlignRight | Qt::AlignVCenter, QString::number(axis.viewMin));
 }
 
-void StripChart::PaintTrace(QPainter& painter, const QRect& plot, const Picture& picture,
-                            const Trace& trace, long long steps) {
+// Only the steps whose segments reach into the area are drawn, one beyond each side.
+void StripChart::PaintTrace(QPainter& painter, const Geometry& g, const Picture& picture,
+                            const Trace& trace, const QRect& area) {
     const int count = trace.points.Count();
-    const int shown = std::min(count, picture.viewPoints);
-    if (shown == 0) return;
+    if (count == 0) return;
+    const long long oldest = g.steps - count;  // the step of the oldest point kept
+    const long long inView = g.steps - picture.viewPoints - 1;
+    const long long from =
+        std::max({oldest, inView, g.StepAt(std::max(area.left(), g.data.left())) - 1});
+    const long long to = std::min(g.steps - 1, g.StepAt(area.right()) + 1);
+    if (from > to) return;
+
     const Axis& axis = picture.axes[std::max(trace.axis, 0)];
     const double span = static_cast<double>(axis.viewMax) - axis.viewMin;
-    const double dx = static_cast<double>(plot.width() - 1) / std::max(picture.viewPoints - 1, 1);
-    const double newestX = plot.left() + (steps - 1) * dx;
     // Points far outside the view are drawn just past the edge, never at huge coordinates.
-    const double top = plot.top() - 2.0;
-    const double bottom = plot.bottom() + 2.0;
-
-    QPolygonF line;
-    line.reserve(shown);
-    for (int k = 0; k < shown; ++k) {
-        const double value = trace.points.At(count - shown + k);
+    const double top = g.data.top() - 2.0;
+    const double bottom = g.data.bottom() + 2.0;
+    line_.clear();
+    for (long long step = from; step <= to; ++step) {
+        const double value = trace.points.At(static_cast<int>(step - oldest));
         const double fraction = span == 0 ? 0.5 : (value - axis.viewMin) / span;
-        const double y = std::clamp(plot.bottom() - fraction * (plot.height() - 1), top, bottom);
-        line.append(QPointF(newestX - (shown - 1 - k) * dx, y));
+        const double y =
+            std::clamp(g.data.bottom() - fraction * (g.data.height() - 1), top, bottom);
+        line_.emplace_back(g.X(step), y);
     }
     painter.setPen(QPen(FromBgr(trace.color), 1));
-    if (shown == 1)
-        painter.drawPoint(line.front());
+    if (line_.size() == 1)
+        painter.drawPoint(line_.front());
     else
-        painter.drawPolyline(line);
+        painter.drawPolyline(line_.data(), static_cast<int>(line_.size()));
 }
 
 void StripChart::PaintPausedMark(QPainter& painter, const QRect& plot) const {

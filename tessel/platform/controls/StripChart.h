@@ -12,18 +12,23 @@
 //
 // Points: every trace keeps its newest BufferPoints values in a ring. The width holds
 // ViewPoints steps: the chart fills from the left, then scrolls, each trace's newest point
-// at the step the chart has reached.
+// at the step the chart has reached. The vertical grid lines scroll with the points.
 //
 // Paused: a left click pauses and resumes. While paused the picture (points, limits, point
 // count) stays as it was when the pause began; points and settings still go into the chart
 // and show on resume.
 //
-// AddPoint only schedules a repaint (update()), so a point per trace at every record of a
-// stream costs one paint per event-loop pass, not one per point.
+// Drawing is incremental: when every trace with points takes its point of a step, the chart
+// scrolls what it has drawn and paints only the columns of the newest points; each step's x
+// is a whole pixel, so the scrolled picture is the one a full paint would give. Anything else
+// (limits, colours, view points, a trace that skips a step) repaints the whole chart, and
+// only when it changes something. A repaint is scheduled, never immediate, so the points of a
+// record cost one paint per event-loop pass.
 
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "TraceRing.h"
 
@@ -97,13 +102,33 @@ private:
         std::array<Axis, kAxisGroups> axes{};
         int viewPoints = 200;
     };
+    // Where the steps of a picture lie. A step's x is its own whole-pixel position, step x dx
+    // rounded, less the pixels the chart has scrolled.
+    struct Geometry {
+        QRect data;           // inside the border: the grid and the traces
+        double dx = 0;        // pixels from one step to the next
+        long long steps = 0;  // steps the chart has reached: the longest trace's points
+        long long scrolled = 0;
+        int X(long long step) const;
+        // The step at or left of the column x.
+        long long StepAt(int x) const;
+    };
 
     static bool IsTrace(int trace) { return trace >= 0 && trace < kTraces; }
+    static long long Steps(const Picture& picture);
+    static long long Scrolled(long long steps, double dx, int viewPoints);
+    Geometry GeometryOf(const Picture& picture) const;
     void SetUpTrace(int trace);
     void SetAxisLimit(int Axis::*limit, int value);
-    static void PaintGrid(QPainter& painter, const QRect& plot);
-    static void PaintTrace(QPainter& painter, const QRect& plot, const Picture& picture,
-                           const Trace& trace, long long steps);
+    // Every trace with points has the point of the step the chart has reached.
+    bool StepIsWhole() const;
+    void ShowNewPoint(bool beginsWholeStep, bool joinsStep);
+    void Repaint();
+    void Repaint(const QRect& area);
+
+    void PaintGrid(QPainter& painter, const Geometry& g, const QRect& area) const;
+    void PaintTrace(QPainter& painter, const Geometry& g, const Picture& picture,
+                    const Trace& trace, const QRect& area);
     void PaintLabels(QPainter& painter, const QRect& plot, const Axis& axis) const;
     void PaintPausedMark(QPainter& painter, const QRect& plot) const;
 
@@ -113,6 +138,9 @@ private:
     int currentAxis_ = 0;
     int bufferPoints_ = 200;
     bool paused_ = false;
+    // A repaint is scheduled and not yet painted: what is drawn is not what scrolling needs.
+    bool paintPending_ = false;
+    std::vector<QPointF> line_;  // the points of one trace's paint, kept to spare allocations
 };
 
 }  // namespace tessel::platform

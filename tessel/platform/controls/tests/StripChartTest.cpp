@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -43,6 +45,16 @@ struct PaintCounter : QObject {
     int paints = 0;
 };
 
+// The bounding rectangle of every paint.
+struct PaintAreas : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            areas.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+    std::vector<QRect> areas;
+};
+
 // The leftmost and rightmost columns holding the colour, or -1s.
 std::pair<int, int> ColumnsOf(const QImage& image, QColor colour) {
     int left = -1;
@@ -55,6 +67,14 @@ std::pair<int, int> ColumnsOf(const QImage& image, QColor colour) {
                 break;
             }
     return {left, right};
+}
+
+int DifferentPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height() + 1;
+    int different = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) different += a.pixel(x, y) != b.pixel(x, y);
+    return different;
 }
 
 bool HasColour(const QImage& image, QColor colour) {
@@ -223,3 +243,57 @@ TEST_F(ChartFixture, ThreeTracesPaintInTheirOwnColoursAndGroups) {
     EXPECT_TRUE(HasColour(image, QColor(255, 0, 0)));
     EXPECT_TRUE(HasColour(image, QColor(0, 128, 0)));
 }
+
+struct ScrollCase {
+    const char* name;
+    int skipEvery;  // trace 1 takes no point at every n-th record; 0: never
+};
+
+void PrintTo(const ScrollCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+struct ScrollingChart : ChartFixture, ::testing::WithParamInterface<ScrollCase> {
+    // What the screen shows of the chart, as the paints so far left it.
+    QImage Shown() {
+        return chart.screen()
+            ->grabWindow(chart.winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    // A paint of the whole chart from its points.
+    QImage Painted() { return chart.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+// Records of three traces, each painted before the next arrives, with steep jumps between
+// them: what the screen shows is what a paint of the whole chart gives. When every trace takes
+// every step, a record paints no more than its newest columns.
+TEST_P(ScrollingChart, TheScreenShowsTheChartsPointsAndARecordPaintsOnlyItsNewestColumns) {
+    ShowChart();
+    SetGroup(0, 0, 1000, 0, 1000);
+    chart.setViewPoints(50);
+    const std::uint32_t colours[3] = {0x0000FF, 0xFF0000, 0x008000};
+    PaintAreas paints;
+    for (int record = 0; record < 130; ++record) {
+        if (record == 80) chart.installEventFilter(&paints);
+        for (int t = 0; t < 3; ++t) {
+            if (t == 1 && GetParam().skipEvery != 0 && record % GetParam().skipEvery == 0) continue;
+            chart.setCurrentTrace(t);
+            chart.setTraceColor(colours[t]);
+            const double wave = 500 + 450 * std::sin(record / (4.0 + t));
+            chart.AddPoint(t, record % 9 == t ? 1200 - 100 * t : wave);
+        }
+        QCoreApplication::processEvents();
+    }
+    chart.removeEventFilter(&paints);
+    EXPECT_EQ(DifferentPixels(Shown(), Painted()), 0);
+    ASSERT_FALSE(paints.areas.empty());
+    if (GetParam().skipEvery != 0) return;
+    // A step is about seven pixels of the 350 the points take.
+    for (const QRect& area : paints.areas) EXPECT_LE(area.width(), 20) << area.x();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScrollingChart,
+                         ::testing::Values(ScrollCase{"EveryTraceEveryStep", 0},
+                                           ScrollCase{"ATraceSkipsSteps", 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
