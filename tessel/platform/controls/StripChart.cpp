@@ -80,8 +80,9 @@ void StripChart::ShowNewPoint(bool beginsWholeStep, bool joinsStep) {
         const long long shift = g.scrolled - Scrolled(g.steps - 1, g.dx, live_.viewPoints);
         if (shift != 0) scroll(static_cast<int>(-shift), 0, g.data);
     }
-    const int from = g.X(g.steps - 2) - 1;
-    Repaint(QRect(QPoint(from, g.data.top()), g.data.bottomRight()));
+    // The newest segment, and a column before it for a steep one's pixels.
+    Repaint(QRect(QPoint(g.X(g.steps - 2) - 1, g.data.top()),
+                  QPoint(g.X(g.steps - 1) + 1, g.data.bottom())));
 }
 
 std::uint32_t StripChart::TraceColor() const {

@@ -275,7 +275,7 @@ TEST_P(ScrollingChart, TheScreenShowsTheChartsPointsAndARecordPaintsOnlyItsNewes
     const std::uint32_t colours[3] = {0x0000FF, 0xFF0000, 0x008000};
     PaintAreas paints;
     for (int record = 0; record < 130; ++record) {
-        if (record == 80) chart.installEventFilter(&paints);
+        if (record == 1) chart.installEventFilter(&paints);
         for (int t = 0; t < 3; ++t) {
             if (t == 1 && GetParam().skipEvery != 0 && record % GetParam().skipEvery == 0) continue;
             chart.setCurrentTrace(t);
