@@ -35,11 +35,13 @@ QLabel* MakeLabel(const QString& name, QWidget* parent, const QString& text = {}
     return label;
 }
 
+// Its size is fixed, so a new text never asks for a layout pass.
 QLineEdit* MakeShowBox(const QString& name, QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     box->setAlignment(Qt::AlignRight);
-    box->setFixedWidth(box->fontMetrics().horizontalAdvance(" 000000") + 14);
+    box->setFixedSize(box->fontMetrics().horizontalAdvance(" 000000") + 14,
+                      box->sizeHint().height());
     return box;
 }
 
@@ -268,6 +270,7 @@ QWidget* RRTabStageFrm::BuildStatusRows() {
         for (int k = 0; k < 16; ++k) {
             auto* bit = MakeLabel(QString("%1_%2").arg(row.bitName).arg(k), panel, "0");
             bit->setAlignment(Qt::AlignCenter);
+            bit->setFixedSize(bit->sizeHint());
             (*row.bits)[k] = bit;
             grid->addWidget(bit, 2 * r + 1, 15 - k);
         }
@@ -291,6 +294,9 @@ QWidget* RRTabStageFrm::BuildInterruptFrame() {
     BtnIntEnModeChk->setObjectName("BtnIntEnModeChk");
     BtnIntEnModeLbl = MakeLabel("BtnIntEnModeLbl", frame);
     InterrruptModeStatusShp = new FilledShape("InterrruptModeStatusShp", frame);
+    // The shape fills all of itself: its change of colour at every record repaints nothing
+    // beneath it.
+    InterrruptModeStatusShp->setAttribute(Qt::WA_OpaquePaintEvent);
     InterrruptModeStatusLbl = MakeLabel("InterrruptModeStatusLbl", frame, "Interface Active");
     grid->addWidget(BtnIntEnModeChk, 0, 0);
     grid->addWidget(BtnIntEnModeLbl, 0, 1);

@@ -1,5 +1,9 @@
 // RRTabStageFrm's side of the reading loop: what the engine's hooks show in the window, and the
 // stage results file that shown records go to while "Save Results" is ticked.
+//
+// A record is shown some twenty times a second: a box or label is set only when its text
+// changes, texts are formed on the stack, and no size of a control follows its text, so that
+// showing a record allocates nothing of its own and starts no layout pass.
 
 #include "GeneralFormDef.h"
 #include "NumberText.h"
@@ -11,8 +15,18 @@ namespace tessel {
 
 namespace {
 
-QString Signed(std::int32_t value) {
-    return QString::fromStdString(SignedForm(value));
+// A number form is a few characters, which the string keeps off the heap; the box's own text
+// is compared in place.
+void ShowText(QLineEdit* box, const std::string& text) {
+    const QLatin1StringView shown(text.data(), static_cast<qsizetype>(text.size()));
+    if (box->text() != shown) box->setText(QString(shown));
+}
+
+void ShowBit(QLabel* label, bool set) {
+    static const QString kZero = QStringLiteral("0");
+    static const QString kOne = QStringLiteral("1");
+    const QString& shown = set ? kOne : kZero;
+    if (label->text() != shown) label->setText(shown);
 }
 
 }  // namespace
@@ -44,7 +58,7 @@ void RRTabStageFrm::ShowActivity(std::uint32_t bgr) {
 }
 
 void RRTabStageFrm::ShowResultWords(const StageRecord& record, int first, int last) {
-    for (int k = first; k <= last; ++k) resultBoxes_[k]->setText(Signed(record.words[k]));
+    for (int k = first; k <= last; ++k) ShowText(resultBoxes_[k], SignedForm(record.words[k]));
 }
 
 void RRTabStageFrm::ShowStatusWords(const StatusWords& words) {
@@ -55,8 +69,8 @@ void RRTabStageFrm::ShowStatusWords(const StatusWords& words) {
         std::array<std::int16_t, 16> bits{};
         WordToBits(words[r], bits);
         LED1[r]->setValue(bits[stage]);
-        for (int k = 0; k < 12; ++k) (*rows[r])[k]->setText(bits[k] != 0 ? "1" : "0");
-        hexBoxes[r]->setText(QString::fromStdString(HexForm(words[r] & 0x0FFF)));
+        for (int k = 0; k < 12; ++k) ShowBit((*rows[r])[k], bits[k] != 0);
+        ShowText(hexBoxes[r], HexForm(words[r] & 0x0FFF));
     }
 }
 
@@ -80,7 +94,7 @@ void RRTabStageFrm::ShowTraces(const TracedValues& values, bool shown) {
         RegisterPlot->setTraceColor(GraphLed[i]->LampColor());
         if (!shown) continue;
         RegisterPlot->AddPoint(i, static_cast<double>(values[i]));
-        TxtReg[i]->setText(Signed(values[i]));
+        ShowText(TxtReg[i], SignedForm(values[i]));
     }
 }
 
@@ -94,9 +108,9 @@ void RRTabStageFrm::TakeAmbient(std::int32_t ambient) {
 
 void RRTabStageFrm::ShowEstimates(std::int32_t offsetLow, std::int32_t offsetHigh,
                                   std::int32_t ambient) {
-    OffsetLowTxt->setText(Signed(offsetLow));
-    OffsetHighTxt->setText(Signed(offsetHigh));
-    AmbTxt->setText(Signed(ambient));
+    ShowText(OffsetLowTxt, SignedForm(offsetLow));
+    ShowText(OffsetHighTxt, SignedForm(offsetHigh));
+    ShowText(AmbTxt, SignedForm(ambient));
 }
 
 void RRTabStageFrm::ChkSaveResults_Click() {

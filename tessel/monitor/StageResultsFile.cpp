@@ -1,5 +1,7 @@
 #include "StageResultsFile.h"
 
+#include <algorithm>
+
 #include "NumberText.h"
 #include "Platform.h"
 
@@ -9,9 +11,24 @@ std::string StageResultsFile::HeaderLine() {
     return "CDC-Val\tAmb-Val\tMax-Avg Max-Thrsh Min-Avg Min-Thrsh\r\n";
 }
 
-std::string StageResultsFile::RecordLine(const TracedValues& v) {
-    return SignedForm(v[0]) + "\t " + SignedForm(v[1]) + "\t " + SignedForm(v[2]) + "\t" +
-           SignedForm(v[3]) + "\t " + SignedForm(v[4]) + "\t " + SignedForm(v[5]) + "\r\n";
+std::string StageResultsFile::RecordLine(const TracedValues& values) {
+    return std::string(LineText(values).View());
+}
+
+// Each value in signed form; a TAB and a blank after each but the third (a TAB alone) and the
+// last (CR LF).
+StageResultsFile::LineText::LineText(const TracedValues& values) {
+    constexpr std::array<std::string_view, 6> kAfter{"\t ", "\t ", "\t", "\t ", "\t ", "\r\n"};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        Append(SignedForm(values[i]));
+        Append(kAfter[i]);
+    }
+}
+
+void StageResultsFile::LineText::Append(std::string_view text) {
+    const std::size_t n = std::min(text.size(), chars_.size() - size_);
+    std::copy_n(text.begin(), n, chars_.begin() + static_cast<std::ptrdiff_t>(size_));
+    size_ += n;
 }
 
 bool StageResultsFile::Create(const std::string& path) {
@@ -25,10 +42,10 @@ bool StageResultsFile::Create(const std::string& path) {
 }
 
 bool StageResultsFile::WriteRecord(const TracedValues& values) {
-    return IsOpen() && Write(RecordLine(values));
+    return IsOpen() && Write(LineText(values).View());
 }
 
-bool StageResultsFile::Write(const std::string& line) {
+bool StageResultsFile::Write(std::string_view line) {
     return std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
            std::fflush(file_) == 0;
 }

@@ -3,8 +3,10 @@
 // record. ASCII lines ended by CR LF. While open it is registered with the program's end, so a
 // fatal failure closes it too.
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "StageRecords.h"
 
@@ -31,7 +33,20 @@ public:
     static std::string RecordLine(const TracedValues& values);
 
 private:
-    bool Write(const std::string& line);
+    // A record line formed in place, so that writing one costs no allocation: six values of
+    // at most eleven characters, their separators and CR LF.
+    class LineText {
+    public:
+        explicit LineText(const TracedValues& values);
+        std::string_view View() const { return {chars_.data(), size_}; }
+
+    private:
+        void Append(std::string_view text);
+        std::array<char, 96> chars_{};
+        std::size_t size_ = 0;
+    };
+
+    bool Write(std::string_view line);
 
     std::FILE* file_ = nullptr;
     int closerId_ = -1;

@@ -284,6 +284,80 @@ TEST_F(StageReadingLoopTest, EnterWhileAnotherBoxIsRefusedWritesShowsOneMessageA
     EXPECT_EQ(frm.OffsetHighTxt->text(), "1700");
 }
 
+// Counts the events of one type that reach the widgets it watches.
+class EventCounter : public QObject {
+public:
+    explicit EventCounter(QEvent::Type type) : type_(type) {}
+    void Watch(QWidget* widget) {
+        widget->installEventFilter(this);
+        for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == type_;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QEvent::Type type_;
+};
+
+// A record is shown twenty times a second: a box whose text stays is not set again, so it is
+// neither repainted nor does it lose what the user selected in it.
+TEST_F(StageReadingLoopTest, ARecordThatRepeatsTheShownWordsLeavesTheirBoxesAsTheyWere) {
+    OpenReady(3);
+    frm.SSTab1->setCurrentTab(1);
+    frm.show();
+    // A sequence every 200 ms: the words put into the waiting record are the words read.
+    sim().WriteChipRegister(0x000, (sim().ReadChipRegister(0x000) & ~3) | 2);
+    Forget();
+    EventCounter paints(QEvent::Paint);
+    ReadWhile([&](int) {
+        if (!Requests().empty() && Requests().back().data[2] == 1) {
+            for (int k = 0; k < StageRecord::kWords; ++k)
+                sim().WriteBoardRegister(board::RESULT_WINDOW + k, 30000 + k);
+        }
+        if (FullRecords() == 4 && paints.count == 0) {
+            for (QLineEdit* box : frm.findChildren<QLineEdit*>()) paints.Watch(box);
+            for (auto* row : {&frm.IntStat1Lbl, &frm.IntStat2Lbl, &frm.IntStat3Lbl})
+                for (QLabel* bit : *row) paints.Watch(bit);
+            frm.MaxAvgTxt->selectAll();
+            QCoreApplication::processEvents();
+            paints.count = 0;
+        }
+        if (FullRecords() == 8) frm.ReadContQM4720Cmd->click();
+    });
+    ASSERT_EQ(frm.MaxAvgTxt->text(), " 30025");
+    EXPECT_EQ(frm.MaxAvgTxt->selectedText(), " 30025");
+    EXPECT_EQ(paints.count, 0);
+}
+
+// Status bits that come and go change captions of the same size: no layout pass follows.
+TEST_F(StageReadingLoopTest, StatusBitsThatComeAndGoStartNoLayoutPass) {
+    OpenReady(3);
+    frm.SSTab1->setCurrentTab(1);
+    frm.show();
+    Forget();
+    EventCounter layouts(QEvent::LayoutRequest);
+    int duringRecords = -1;
+    bool lit = false;
+    ReadWhile([&](int) {
+        if (FullRecords() == 3 && !lit) {
+            layouts.Watch(&frm);
+            sim().TouchSensor(3, 100);
+        }
+        if (FullRecords() > 3 && frm.IntStat2Lbl[3]->text() == "1") lit = true;
+        if (lit) sim().ReleaseSensor(3);
+        if (FullRecords() == 30) {
+            duringRecords = layouts.count;
+            frm.ReadContQM4720Cmd->click();
+        }
+    });
+    ASSERT_TRUE(lit);
+    EXPECT_EQ(frm.IntStat2Lbl[3]->text(), "0");
+    EXPECT_EQ(duringRecords, 0);
+}
+
 TEST_F(StageReadingLoopTest, AnotherStagesStatusBitShowsInItsLabelAndRestartsTheEstimate) {
     OpenReady(3);
     int touchedAt = 0;
