@@ -208,14 +208,15 @@ void StripChart::paintEvent(QPaintEvent* event) {
 // scroll with the points.
 void StripChart::PaintGrid(QPainter& painter, const Geometry& g, const QRect& area) const {
     painter.setPen(QColor(220, 220, 220));
+    const int left = std::max(area.left(), g.data.left());
+    const int right = std::min(area.right(), g.data.right());
+    if (left > right) return;
     for (int i = 1; i < kHorizontalLines; ++i) {
         const int y = g.data.top() + g.data.height() * i / kHorizontalLines;
-        painter.drawLine(area.left(), y, area.right(), y);
+        painter.drawLine(left, y, right, y);
     }
     const double spacing = static_cast<double>(g.data.width() - 1) / kVerticalLines;
     if (spacing <= 0) return;
-    const int left = std::max(area.left(), g.data.left());
-    const int right = std::min(area.right(), g.data.right());
     const auto first =
         static_cast<long long>(std::floor((left - g.data.left() + g.scrolled) / spacing));
     for (long long i = first;; ++i) {

@@ -286,7 +286,10 @@ TEST_P(ScrollingChart, TheScreenShowsTheChartsPointsAndARecordPaintsOnlyItsNewes
         QCoreApplication::processEvents();
     }
     chart.removeEventFilter(&paints);
-    EXPECT_EQ(DifferentPixels(Shown(), Painted()), 0);
+    const QImage shown = Shown();
+    EXPECT_EQ(DifferentPixels(shown, Painted()), 0);
+    // The grid stays in the plot: none of it left of the labels of the limits.
+    EXPECT_FALSE(HasColour(shown.copy(0, 0, 10, shown.height()), QColor(220, 220, 220)));
     ASSERT_FALSE(paints.areas.empty());
     if (GetParam().skipEvery != 0) return;
     // A step is about seven pixels of the 350 the points take.
