@@ -272,7 +272,7 @@ QWidget* RRTabStageFrm::BuildStatusRows() {
             bit->setAlignment(Qt::AlignCenter);
             bit->setFixedSize(bit->sizeHint());
             (*row.bits)[k] = bit;
-            grid->addWidget(bit, 2 * r + 1, 15 - k);
+            grid->addWidget(bit, 2 * r + 1, 15 - k, Qt::AlignCenter);
         }
         *row.hex = MakeShowBox(row.hexName, panel);
         (*row.hex)->setReadOnly(true);
@@ -284,6 +284,8 @@ QWidget* RRTabStageFrm::BuildStatusRows() {
         *row.lampLabel = MakeLabel(row.lampLabelName, panel);
         grid->addWidget(*row.lampLabel, 2 * r + 1, 18);
     }
+    // The bits of a word share what room the row has, each label keeping its own size.
+    for (int k = 0; k < 16; ++k) grid->setColumnStretch(k, 1);
     return panel;
 }
 
