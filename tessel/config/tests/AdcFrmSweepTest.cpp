@@ -1,0 +1,97 @@
+// A failed vendor request at each request of the converter dialog's stream, from "Read Graph"
+// through its first two shown records, with "Save Results" ticked: each ends the program with
+// the transfer message alone, the results file closed and holding the lines of the records
+// shown before the failure, whole.
+
+#include <QTemporaryDir>
+
+#include "AdcFrm.h"
+#include "BoardFixture.h"
+#include "ChipRegisters.h"
+#include "RequestSweep.h"
+
+namespace tessel {
+namespace {
+
+using namespace testing;
+
+struct Stream {
+    const char* name;
+    int passes;    // the stream's passes swept
+    int requests;  // what the handshake and those passes ask of the board
+};
+
+// The handshake's write and read-back, then one request a pass. Records show from the third
+// pass on: passes 4 and 7 show one each.
+const std::vector<Stream> kStreams{{"ReadGraph", 7, 2 + 7}};
+
+constexpr int kFirstShownPass = 3;
+
+class AdcFrmSweep : public BoardTest, public ::testing::WithParamInterface<FailedRequest<Stream>> {
+protected:
+    AdcFrmSweep() { sim().WriteChipRegister(chip::PWR_CONTROL, 0x00B0); }
+
+    // Clicks "Read Graph" and, after the passes swept, clicks it again. Notes how many records
+    // the board delivered before the shown ones and how many requests the passes made.
+    std::optional<int> Read(int passes) {
+        const int before = seams.pump.Passes();
+        seams.pump.SetHook([&, before](int pumped) {
+            const int pass = pumped - before;
+            if (pass == kFirstShownPass) unshownRecords_ = Records(kConverterRecordWords).size();
+            if (pass != passes + 1) return;
+            requestsMade_ = static_cast<int>(Requests().size());
+            frm.ReadContQM4720Cmd->click();
+        });
+        const std::optional<int> status = EndStatus([&] { frm.ReadContQM4720Cmd->click(); });
+        seams.pump.SetHook({});
+        return status;
+    }
+    // The header, then the line of every record the board delivered that the dialog shows.
+    std::string ShownRecordsFile() const {
+        std::string text = CdcHeaderLine() + "\r\n";
+        const auto records = Records(kConverterRecordWords);
+        // A stream that ended before its third pass showed none.
+        for (std::size_t i = unshownRecords_.value_or(records.size()); i < records.size(); ++i) {
+            ConverterRecord record{};
+            std::copy(records[i].begin(), records[i].end(), record.begin());
+            text += CdcRecordLine(record) + "\r\n";
+        }
+        return text;
+    }
+
+    AdcFrm frm;
+    std::optional<std::size_t> unshownRecords_;
+    int requestsMade_ = 0;
+};
+
+TEST_P(AdcFrmSweep, AFailedRequestEndsTheProgramWithTheResultsFileClosedAndWhole) {
+    const FailedRequest<Stream>& c = GetParam();
+    frm.Form_Load();
+    seams.clock.Advance(400);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("cdc.txt").toStdString();
+    seams.files.Answer(path);
+    frm.ChkSaveResults->setChecked(true);
+    ASSERT_TRUE(frm.ResultsFileOpen());
+    Forget();
+    if (c.Fails()) sim().InjectFault(SIM_FAULT_FAIL_REQUEST, c.failing);
+
+    const std::optional<int> status = Read(c.step.passes);
+
+    if (c.Fails()) {
+        ExpectEndedAtFailedRequest(seams, Requests(), c.failing);
+        EXPECT_FALSE(frm.ResultsFileOpen());
+        EXPECT_FALSE(HeldOpen(path));
+    } else {
+        EXPECT_EQ(status, std::nullopt);
+        EXPECT_EQ(requestsMade_, c.step.requests);
+        EXPECT_EQ(Records(kConverterRecordWords).size() - unshownRecords_.value_or(0), 2u);
+    }
+    EXPECT_EQ(FileText(path), ShownRecordsFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRequest, AdcFrmSweep, ::testing::ValuesIn(EveryRequestOf(kStreams)),
+                         SweepCaseName());
+
+}  // namespace
+}  // namespace tessel
