@@ -29,7 +29,7 @@ void WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-PtyPart::PtyPart(PartModel model) : part_(std::move(model)) {
+PtyPart::PtyPart(PartModel model, LinePace pace) : part_(std::move(model)), pace_(pace) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         throw std::runtime_error("no pseudo-terminal");
@@ -62,14 +62,33 @@ void PtyPart::Serve() {
 }
 
 void PtyPart::Answer(const std::uint8_t* bytes, std::size_t count) {
+    // The rate the host sent at: it may reopen the line at another rate while the part waits.
+    const auto baudrate = LineSpeed(slave_);
+    if (pace_ == LinePace::LineRate) {
+        lineFree_ = std::max(LineClock::now(), lineFree_) +
+                    WireTime(static_cast<std::int64_t>(count), baudrate);
+        std::this_thread::sleep_until(lineFree_);
+    }
     std::vector<Reply> replies;
     {
         std::lock_guard lock(mutex_);
-        replies = part_.Receive({bytes, count}, LineSpeed(slave_));
+        replies = part_.Receive({bytes, count}, baudrate);
     }
     for (const auto& reply : replies) {
         if (reply.late) std::this_thread::sleep_for(kLateDelay);
-        WriteAll(master_, reply.bytes);
+        Send(reply.bytes, baudrate);
+    }
+}
+
+void PtyPart::Send(const std::vector<std::uint8_t>& bytes, std::int32_t baudrate) const {
+    if (pace_ == LinePace::Instant) {
+        WriteAll(master_, bytes);
+        return;
+    }
+    auto arrival = LineClock::now();
+    for (const auto byte : bytes) {
+        std::this_thread::sleep_until(arrival += WireTime(1, baudrate));
+        WriteAll(master_, {byte});
     }
 }
 
