@@ -9,9 +9,9 @@
 namespace torrin {
 
 // The serial port over POSIX termios: raw 8N1 without flow control at any rate, opened
-// exclusively. A read's time-out runs from when the frame before it has left the line. Port N (1 to
-// 4) is the device that the link "ComN" in the ports folder points to, or /dev/ttyS<N-1> when there
-// is no such link.
+// exclusively. Port N (1 to 4) is the device that the link "ComN" in the ports folder points to,
+// or /dev/ttyS<N-1> when there is no such link. A read's time-out runs from when the frame before
+// it has left the line.
 class PosixSerialPort : public SerialPort {
 public:
     explicit PosixSerialPort(std::filesystem::path portsFolder);

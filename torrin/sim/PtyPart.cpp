@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <span>
 #include <stdexcept>
 
 #include "LineSpeed.h"
@@ -18,7 +20,11 @@ namespace {
 // A late reply comes after the host's read time-out of 500 ms.
 constexpr auto kLateDelay = std::chrono::milliseconds(600);
 
-void WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+// At the line's pace a reply reaches the host a receive FIFO's worth at a time, as from a UART,
+// each piece once its last byte has crossed the line.
+constexpr std::size_t kFifoBytes = 16;
+
+void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const auto n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
@@ -85,10 +91,12 @@ void PtyPart::Send(const std::vector<std::uint8_t>& bytes, std::int32_t baudrate
         WriteAll(master_, bytes);
         return;
     }
-    auto arrival = LineClock::now();
-    for (const auto byte : bytes) {
-        std::this_thread::sleep_until(arrival += WireTime(1, baudrate));
-        WriteAll(master_, {byte});
+    const auto start = LineClock::now();
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const auto end = std::min(sent + kFifoBytes, bytes.size());
+        std::this_thread::sleep_until(start + WireTime(static_cast<std::int64_t>(end), baudrate));
+        WriteAll(master_, std::span(bytes).subspan(sent, end - sent));
+        sent = end;
     }
 }
 

@@ -12,8 +12,8 @@ namespace torrin::sim {
 
 // A simulated part on the far end of a pseudo-terminal pair: the host opens DevicePath() like a
 // serial port. The part hears the host only at its own rate, which it reads from the line. At the
-// line's pace it hears a frame only once all its bytes would have crossed the line, and sends its
-// reply byte by byte at that rate.
+// line's pace it hears a frame only once all its bytes would have crossed the line, and its reply
+// reaches the host no faster than that rate allows.
 class PtyPart {
 public:
     explicit PtyPart(PartModel model = {}, LinePace pace = LinePace::Instant);

@@ -5,6 +5,7 @@
 #include "Download_Module.h"
 #include "PosixSerialPort.h"
 #include "PtyPart.h"
+#include "SimulatedSerialPort.h"
 #include "TestSupport.h"
 
 namespace torrin {
@@ -42,16 +43,12 @@ double Seconds(LineClock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
-// Erase, quick download and verification of a 62 KB image at 115200 baud through Torrin's serial
-// layer, on a pseudo-terminal to a part that keeps the line's pace. Reports the time they took
-// against the time their bytes take on the wire (x_wire = took / wire).
-void EraseQuickDownloadAndVerify(benchmark::State& state) {
+// Erase, quick download and verification of a 62 KB image at 115200 baud, to a part that keeps
+// the line's pace. Reports the time they took against the time their bytes take on the wire
+// (x_wire = took / wire).
+void EraseQuickDownloadAndVerify(benchmark::State& state, SerialPort& line) {
     test::TempFolder folder;
-    sim::PtyPart part{{}, sim::LinePace::LineRate};
-    std::filesystem::create_directory(folder.Path() / "Ports");
-    std::filesystem::create_symlink(part.DevicePath(), folder.Path() / "Ports" / "Com1");
-    PosixSerialPort posix{folder.Path() / "Ports"};
-    CountingPort port{posix};
+    CountingPort port{line};
     GlobalVariables g;
     g.HexFileName = folder.Write("code.hex", test::FullImageHex());
     g.EraseCodeAndData = true;
@@ -74,7 +71,25 @@ void EraseQuickDownloadAndVerify(benchmark::State& state) {
     state.counters["wire_s"] = wire / runs;
     state.counters["x_wire"] = Seconds(took) / wire;
 }
-BENCHMARK(EraseQuickDownloadAndVerify)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Through Torrin's serial layer on a pseudo-terminal: the path of a real port.
+void OnPty(benchmark::State& state) {
+    test::TempFolder folder;
+    sim::PtyPart part{{}, sim::LinePace::LineRate};
+    std::filesystem::create_directory(folder.Path() / "Ports");
+    std::filesystem::create_symlink(part.DevicePath(), folder.Path() / "Ports" / "Com1");
+    PosixSerialPort port{folder.Path() / "Ports"};
+    EraseQuickDownloadAndVerify(state, port);
+}
+BENCHMARK(OnPty)->Unit(benchmark::kSecond)->UseRealTime();
+
+// In-process: what the host adds, without the pseudo-terminal's own delivery.
+void InProcess(benchmark::State& state) {
+    sim::VantorPart part;
+    sim::SimulatedSerialPort port{part, 1, sim::LinePace::LineRate};
+    EraseQuickDownloadAndVerify(state, port);
+}
+BENCHMARK(InProcess)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace torrin
