@@ -173,7 +173,8 @@ void SliderPageView::BuildVariant58() {
     PositionRatioTxt = AddFigure("PositionRatioTxt", "Displacement ratio");
     UnscaledDispTxt = AddFigure("UnscaledDispTxt", "Unscaled Displacement");
     PosDispTxt = AddFigure("PosDispTxt", "Positive Displacement");
-    AbsolutePosTxt = AddFigure("AbsolutePosTxt", "Absolute Position");
+    // Shown in the slider parameters' frame "Absolute Position", beside the position ratio.
+    AbsolutePosTxt = ReadOnlyBox("AbsolutePosTxt", this);
 }
 
 void SliderPageView::BuildVariant70() {
