@@ -57,24 +57,26 @@ TEST_P(DemoLayoutTest, AbsolutePositionsStandsBesideBitsSevenToZeroOfTheSliderWo
     EXPECT_GT(spans.top(), rowOf(8).top());
 }
 
-INSTANTIATE_TEST_SUITE_P(EachVariant, DemoLayoutTest, ::testing::Values(1, 58, 70));
-
-class Variant58LayoutTest : public DemoBoardTest {
-protected:
-    Variant58LayoutTest() : DemoBoardTest(58) {}
-};
-
-TEST_F(Variant58LayoutTest, TheAbsolutePositionShowsInItsFrameWithThePositionRatio) {
-    EvalBoard3Frm frm;
-    frm.Form_Load();
-    frm.EvalBoardDemoTab->setCurrentTab(2);
-    LayoutFaults(frm);
-    const auto* frame = qobject_cast<QGroupBox*>(frm.SliderView->AbsolutePosTxt->parentWidget());
+TEST_P(DemoLayoutTest, TheAbsolutePositionShowsInItsFrame) {
+    if (GetParam() == 70) GTEST_SKIP() << "firmware 70 shows its position without a frame";
+    const auto frm = Window(GetParam());
+    frm->Form_Load();
+    frm->EvalBoardDemoTab->setCurrentTab(2);
+    LayoutFaults(*frm);
+    // Firmware 58 shows it beside the position ratio, the parameter that scales it.
+    QLineEdit* box =
+        GetParam() == 1 ? frm->SliderView->AbsPositionTxt : frm->SliderView->AbsolutePosTxt;
+    ASSERT_NE(box, nullptr);
+    const auto* frame = qobject_cast<QGroupBox*>(box->parentWidget());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->title(), "Absolute Position");
-    EXPECT_EQ(frm.Parameters->PosRatioTxt->parentWidget(), frame);
-    EXPECT_TRUE(frm.SliderView->AbsolutePosTxt->isVisibleTo(&frm));
+    EXPECT_TRUE(box->isVisibleTo(frm.get()));
+    if (GetParam() == 58) {
+        EXPECT_EQ(frm->Parameters->PosRatioTxt->parentWidget(), frame);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachVariant, DemoLayoutTest, ::testing::Values(1, 58, 70));
 
 }  // namespace
 }  // namespace tessel
