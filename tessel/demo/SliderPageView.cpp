@@ -178,7 +178,7 @@ void SliderPageView::BuildVariant58() {
     PositionRatioTxt = AddFigure("PositionRatioTxt", "Displacement ratio");
     UnscaledDispTxt = AddFigure("UnscaledDispTxt", "Unscaled Displacement");
     PosDispTxt = AddFigure("PosDispTxt", "Positive Displacement");
-    // Shown in the slider parameters' frame "Absolute Position", beside the position ratio.
+    // Shown in the slider parameters' frame "Absolute Position", above the position ratio.
     AbsolutePosTxt = ReadOnlyBox("AbsolutePosTxt", this);
 }
 

@@ -57,8 +57,10 @@ TEST_P(DemoLayoutTest, AbsolutePositionsStandsBesideBitsSevenToZeroOfTheSliderWo
     EXPECT_GT(spans.top(), rowOf(8).top());
 }
 
-TEST_P(DemoLayoutTest, TheAbsolutePositionShowsInItsFrame) {
-    if (GetParam() == 70) GTEST_SKIP() << "firmware 70 shows its position without a frame";
+// Firmware 70 shows its position without a frame.
+class FramedPositionTest : public DemoLayoutTest {};
+
+TEST_P(FramedPositionTest, TheAbsolutePositionShowsInItsFrame) {
     const auto frm = Window(GetParam());
     frm->Form_Load();
     frm->EvalBoardDemoTab->setCurrentTab(2);
@@ -77,6 +79,7 @@ TEST_P(DemoLayoutTest, TheAbsolutePositionShowsInItsFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachVariant, DemoLayoutTest, ::testing::Values(1, 58, 70));
+INSTANTIATE_TEST_SUITE_P(Variants1And58, FramedPositionTest, ::testing::Values(1, 58));
 
 }  // namespace
 }  // namespace tessel

@@ -21,7 +21,7 @@ TEST_F(StageWindowTest, EachTabShowsEveryControlAndCaptionWhole) {
     }
 }
 
-TEST_F(StageWindowTest, TheLegendLampsShowBesideTheirTraces) {
+TEST_F(StageWindowTest, TheLegendLampsShowAtTheirFullSize) {
     Open(3);
     LayoutFaults(frm);
     for (const platform::Led* lamp : frm.GraphLed) {
