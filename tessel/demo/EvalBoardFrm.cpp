@@ -114,6 +114,7 @@ QWidget* EvalBoardFrm::BuildSliderTab() {
         Parameters->Rescaled = [this](const SliderScales& scales) {
             SliderView->ApplyScales(scales);
         };
+        Parameters->HoldAbsolutePosition(SliderView->AbsolutePosTxt);
         layout->addWidget(Parameters, 0, Qt::AlignTop);
     }
     return page;

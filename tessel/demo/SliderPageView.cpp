@@ -115,7 +115,11 @@ void SliderPageView::BuildVariant1() {
     LwrThresStatRegTxt = AddFigure("LwrThresStatRegTxt_0", "Lower Threshold Status Register");
     UppThresStatRegTxt = AddFigure("UppThresStatRegTxt_0", "Upper Threshold Status Register");
     ProxStatRegTxt = AddFigure("ProxStatRegTxt_0", "Proximity Status Register");
-    AbsPositionTxt = AddFigure("AbsPositionTxt", "Absolute Position");
+    auto* position = new QGroupBox("Absolute Position", this);
+    AbsPositionTxt = ReadOnlyBox("AbsPositionTxt", position);
+    auto* positionRow = new QHBoxLayout(position);
+    positionRow->addWidget(AbsPositionTxt);
+    positionRow->addStretch(1);
     Shape2 = new ShapeLamp("Shape2", this);
     TapShp = new ShapeLamp("TapShp_1", this);
     auto* lamps = new QHBoxLayout;
@@ -136,6 +140,7 @@ void SliderPageView::BuildVariant1() {
     left->addWidget(sensors);
     left->addWidget(LampRow("Upper Threshold Status", "IntShp", IntShp, this));
     left->addLayout(figures_);
+    left->addWidget(position);
     left->addLayout(lamps);
     left->addWidget(AbsolutePosPlot, 1);
     auto* sliderFrame = new QGroupBox("Slider", this);
@@ -173,7 +178,8 @@ void SliderPageView::BuildVariant58() {
     PositionRatioTxt = AddFigure("PositionRatioTxt", "Displacement ratio");
     UnscaledDispTxt = AddFigure("UnscaledDispTxt", "Unscaled Displacement");
     PosDispTxt = AddFigure("PosDispTxt", "Positive Displacement");
-    AbsolutePosTxt = AddFigure("AbsolutePosTxt", "Absolute Position");
+    // Shown in the slider parameters' frame "Absolute Position", above the position ratio.
+    AbsolutePosTxt = ReadOnlyBox("AbsolutePosTxt", this);
 }
 
 void SliderPageView::BuildVariant70() {

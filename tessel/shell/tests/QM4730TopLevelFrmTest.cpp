@@ -21,6 +21,7 @@
 #include "TestServices.h"
 #include "USB_Utils.h"
 #include "UsbLibrary.h"
+#include "WindowLayout.h"
 
 namespace tessel {
 namespace {
@@ -589,6 +590,15 @@ TEST_F(MainWindowTest, ExitAndClosingEndTheProgramNormally) {
     EXPECT_EQ(EndStatus([&] { Window().CmdExit_Click(); }), 0);
     EXPECT_EQ(EndStatus([&] { Window().Form_Unload(); }), 0);
     EXPECT_TRUE(services_.boxes.Shown().empty());
+}
+
+TEST_F(MainWindowTest, ShowsEachControlAndCaptionWholeAtItsNaturalSize) {
+    StartBoard();
+    Image(kImage);
+    ASSERT_EQ(Load(), std::nullopt);
+    // The first showing identifies the board and fills in what the window shows.
+    EXPECT_EQ(testing::LayoutFaults(Window(), "QM4730TopLevelFrm"), std::vector<std::string>{});
+    EXPECT_EQ(Window().ManIDLbl->text(), "Device ID: 147");
 }
 
 }  // namespace
