@@ -42,7 +42,7 @@ QLineEdit* ReadOnlyBox(const QString& name, QWidget* parent) {
 // Red for each set bit of the low eight, white for a clear one.
 void ShowBitLamps(const std::array<ShapeLamp*, 8>& lamps, std::int32_t word) {
     for (int i = 0; i < 8; ++i)
-        lamps[static_cast<std::size_t>(i)]->setFillColor(((word >> i) & 1) != 0 ? kRed : kWhite);
+        lamps[static_cast<std::size_t>(i)]->setBackColor(((word >> i) & 1) != 0 ? kRed : kWhite);
 }
 
 QWidget* LampRow(const QString& title, const char* name, std::array<ShapeLamp*, 8>& lamps,
@@ -51,7 +51,7 @@ QWidget* LampRow(const QString& title, const char* name, std::array<ShapeLamp*, 
     auto* row = new QHBoxLayout(frame);
     for (int i = 0; i < 8; ++i) {
         lamps[static_cast<std::size_t>(i)] =
-            new ShapeLamp(QString("%1_%2").arg(name).arg(i), frame);
+            new ShapeLamp(QString("%1_%2").arg(name).arg(i), frame, ShapeLamp::Colouring::Back);
         row->addWidget(lamps[static_cast<std::size_t>(i)]);
     }
     row->addStretch(1);
@@ -116,7 +116,7 @@ void SliderPageView::BuildVariant1() {
     UppThresStatRegTxt = AddFigure("UppThresStatRegTxt_0", "Upper Threshold Status Register");
     ProxStatRegTxt = AddFigure("ProxStatRegTxt_0", "Proximity Status Register");
     AbsPositionTxt = AddFigure("AbsPositionTxt", "Absolute Position");
-    Shape2 = new ShapeLamp("Shape2", this);
+    Shape2 = new ShapeLamp("Shape2", this, ShapeLamp::Colouring::Back);
     TapShp = new ShapeLamp("TapShp_1", this);
     auto* lamps = new QHBoxLayout;
     lamps->addWidget(new QLabel("Interface Active", this));
@@ -230,7 +230,7 @@ void SliderPageView::Plot(int axis, int trace, std::uint32_t bgr, double value) 
 void SliderPageView::ShowVariant1(std::span<const std::int32_t> w) {
     const SliderRecord1 r = DecodeSliderRecord1(w);
     const int position = r.Slider.AbsolutePosition;
-    Shape2->setFillColor(kRed);
+    Shape2->setBackColor(kRed);
     ProxStatRegTxt->setText(Hex(r.ProximityStatus));
     LwrThresStatRegTxt->setText(Hex(r.LowerStatus));
     UppThresStatRegTxt->setText(Hex(r.UpperStatus));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <vector>
 
 #include "DemoFixture.h"
@@ -13,7 +14,7 @@ constexpr std::uint32_t kRed = 0x0000FF, kWhite = 0xFFFFFF;
 
 std::vector<std::uint32_t> LampColors(const std::array<ShapeLamp*, 8>& lamps) {
     std::vector<std::uint32_t> colors;
-    for (const ShapeLamp* lamp : lamps) colors.push_back(lamp->FillColor());
+    for (const ShapeLamp* lamp : lamps) colors.push_back(lamp->BackColor());
     return colors;
 }
 
@@ -38,7 +39,7 @@ TEST(SliderPage1, ShowsStatusWordsSensorsTapAndMarker) {
     const std::vector<std::int32_t> record{0x40C8, 0,  10, 11,    12,     13,
                                            14,     15, 16, 65535, 0x0105, 0xA};
     view.ShowRecord(record);
-    EXPECT_EQ(view.Shape2->FillColor(), kRed);
+    EXPECT_EQ(view.Shape2->BackColor(), kRed);
     EXPECT_EQ(view.TapShp->FillColor(), kRed);
     EXPECT_EQ(view.LwrThresStatRegTxt->text(), "0");
     EXPECT_EQ(view.UppThresStatRegTxt->text(), "105");
@@ -121,6 +122,64 @@ TEST_F(SliderParametersScaleTest, LoadAndEditsRescaleTheGaugeAndTheChart) {
     chart.setCurrentAxis(2);
     EXPECT_EQ(chart.ViewMax(), 89);
 }
+
+// What a lamp shows on screen, as 0x00BBGGRR.
+std::uint32_t ShownColour(ShapeLamp* lamp) {
+    const QColor c = lamp->grab().toImage().pixelColor(lamp->rect().center());
+    return static_cast<std::uint32_t>(c.blue() << 16 | c.green() << 8 | c.red());
+}
+
+class SliderLampsTest : public testing::DemoBoardTest, public ::testing::WithParamInterface<int> {
+protected:
+    SliderLampsTest() : DemoBoardTest(GetParam()), frm(GetParam(), "EvalBoardFrm", nullptr) {
+        sim().WriteBoardRegister(7, 0x02);
+        frm.Form_Load();
+    }
+    // The lamps coloured by the slider record: Shape2 (firmware 1) and the eight bit lamps.
+    std::vector<ShapeLamp*> RecordLamps() const {
+        SliderPageView& v = *frm.SliderView;
+        std::vector<ShapeLamp*> lamps(v.IntShp.begin(), v.IntShp.end());
+        if (GetParam() != 1) lamps.assign(v.Int2ShpX.begin(), v.Int2ShpX.end());
+        if (v.Shape2 != nullptr) lamps.push_back(v.Shape2);
+        return lamps;
+    }
+    std::vector<std::uint32_t> Shown() const {
+        std::vector<std::uint32_t> colours;
+        for (ShapeLamp* lamp : RecordLamps()) colours.push_back(ShownColour(lamp));
+        return colours;
+    }
+    EvalBoardFrm frm;
+};
+
+TEST_P(SliderLampsTest, EnteringThePageKeepsTheColoursOfTheLastShownRecord) {
+    sim().TouchSensor(2, 100);
+    sim().TouchSensor(3, 100);
+    std::vector<std::uint32_t> left, entered;
+    // Leave for the Control page once a record has lit the lamps of segments 2 and 3.
+    OnPass([&](int) {
+        const std::vector<ShapeLamp*> lamps = RecordLamps();
+        if (!left.empty() || lamps[2]->BackColor() != kRed || lamps[3]->BackColor() != kRed) return;
+        if (GetParam() == 1 && frm.SliderView->Shape2->BackColor() != kRed) return;
+        left = Shown();
+        frm.EvalBoardDemoTab->setCurrentTab(1);
+    });
+    frm.EvalBoardDemoTab->setCurrentTab(2);
+    frm.show();
+    seams.clock.Advance(250);
+    ASSERT_FALSE(left.empty()) << "no record lit the lamps";
+    ASSERT_FALSE(frm.PageLoopRunning());
+
+    // Back to the Slider page: at its first pass no record has been shown yet.
+    OnPass([&](int) {
+        if (entered.empty()) entered = Shown();
+        frm.close();
+    });
+    frm.EvalBoardDemoTab->setCurrentTab(2);
+    EXPECT_EQ(entered, left);
+    EXPECT_EQ(left[2], kRed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, SliderLampsTest, ::testing::Values(1, 58, 70));
 
 }  // namespace
 }  // namespace tessel
