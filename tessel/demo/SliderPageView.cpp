@@ -20,8 +20,17 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlue = 0xFF0000;
 constexpr int kTwipsPerPixel = 15;
 constexpr int kMarkerRows = 10;
+// Firmware 1 sends the sensors' raw conversion results.
 constexpr int kSensorFullScale = 65535;
+// A segment value is how far the segment's result stands above its ambient level; a full touch
+// raises it by some 3000.
+constexpr int kSegmentFullScale = 4000;
+// Firmware 1's absolute position: eight bits.
 constexpr int kPositionFullScale = 255;
+// Firmware 70: the unscaled position runs in 128 steps from one segment to the next over the
+// eight segments, and the absolute position up to its number of positions, 100 unless changed.
+constexpr int kUnscaledPositionMax = 7 * 128;
+constexpr int kNumberOfPositions = 100;
 
 QString Decimal(std::int32_t v) {
     return QString::fromStdString(PlainForm(v));
@@ -150,10 +159,10 @@ void SliderPageView::BuildSegments() {
     auto* row = new QHBoxLayout(sensors);
     for (int i = 0; i < 8; ++i) {
         SegmentSlider[static_cast<std::size_t>(i)] =
-            new Gauge(QString("SegmentSlider_%1").arg(i), kSensorFullScale, sensors);
+            new Gauge(QString("SegmentSlider_%1").arg(i), kSegmentFullScale, sensors);
         row->addWidget(SegmentSlider[static_cast<std::size_t>(i)]);
     }
-    PosSlider = new Gauge("PosSlider", kPositionFullScale, sensors);
+    PosSlider = new Gauge("PosSlider", kNumberOfPositions, sensors);
     row->addSpacing(16);
     row->addWidget(PosSlider);
     SliderPlot = new platform::StripChart(this);
@@ -182,10 +191,11 @@ void SliderPageView::BuildVariant70() {
     DisplacementTxt = AddFigure("DisplacementTxt", "DISPLACEMENT_OFFSET");
     NbOfPositionsTxt = AddFigure("NbOfPositionsTxt", "NUMBER_OF_POSITIONS");
     UnScaledTxt = AddFigure("UnScaledTxt", "Unscaled Slider Position");
+    const int axisMax[] = {kUnscaledPositionMax, kNumberOfPositions};
     for (int axis = 0; axis < 2; ++axis) {
         SliderPlot->setCurrentAxis(axis);
-        SliderPlot->setViewMax(kPositionFullScale);
-        SliderPlot->setScaleMax(kPositionFullScale);
+        SliderPlot->setViewMax(axisMax[axis]);
+        SliderPlot->setScaleMax(axisMax[axis]);
     }
 }
 

@@ -181,5 +181,76 @@ TEST_P(SliderLampsTest, EnteringThePageKeepsTheColoursOfTheLastShownRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, SliderLampsTest, ::testing::Values(1, 58, 70));
 
+// The Slider page of firmware 58 or 70 with a finger held on the board, stopped once a few
+// records have been shown.
+class SliderRangesTest : public testing::DemoBoardTest, public ::testing::WithParamInterface<int> {
+protected:
+    SliderRangesTest() : DemoBoardTest(GetParam()), frm(GetParam(), "EvalBoardFrm", nullptr) {
+        sim().WriteBoardRegister(7, 0x02);
+        frm.Form_Load();
+        frm.EvalBoardDemoTab->setCurrentTab(2);
+        frm.show();
+    }
+    SliderPageView& view() { return *frm.SliderView; }
+    void ShowRecordsWhileTouching(int sensor) {
+        sim().ReleaseAll();
+        sim().TouchSensor(sensor, 100);
+        const platform::StripChart& chart = *view().SliderPlot;
+        const auto shown = chart.TracePoints(0).Count() + 5;
+        OnPass([&](int) {
+            if (chart.TracePoints(0).Count() == shown) frm.EvalBoardDemoTab->setCurrentTab(1);
+        });
+        if (frm.Flags().FormReady) {
+            frm.EvalBoardDemoTab->setCurrentTab(2);
+        } else {
+            seams.clock.Advance(250);
+        }
+        ASSERT_EQ(chart.TracePoints(0).Count(), shown) << "the loop did not end as planned";
+    }
+    double LastPoint(int trace) const {
+        const platform::TraceRing& points = frm.SliderView->SliderPlot->TracePoints(trace);
+        return points.At(points.Count() - 1);
+    }
+    // Where a value stands in the range the chart shows for an axis group: 0 at the bottom, 1 at
+    // the top.
+    double ChartShare(int group, double value) {
+        platform::StripChart& chart = *view().SliderPlot;
+        chart.setCurrentAxis(group);
+        return (value - chart.ViewMin()) / (chart.ViewMax() - chart.ViewMin());
+    }
+    static double GaugeShare(const Gauge* gauge) { return gauge->Value() / gauge->FullScale(); }
+    EvalBoardFrm frm;
+};
+
+TEST_P(SliderRangesTest, AFullTouchFillsMostOfItsSegmentGaugeWithoutPassingIt) {
+    ShowRecordsWhileTouching(5);
+    const double share = GaugeShare(view().SegmentSlider[5]);
+    EXPECT_GT(share, 0.5);
+    EXPECT_LT(share, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, SliderRangesTest, ::testing::Values(58, 70));
+
+using Slider70RangesTest = SliderRangesTest;
+
+TEST_P(Slider70RangesTest, ChartAndPositionGaugeSpanThePositionsFromEndToEnd) {
+    ShowRecordsWhileTouching(7);
+    const double unscaled = LastPoint(0);
+    const double position = LastPoint(1);
+    EXPECT_GT(unscaled, 800) << "the finger is at the far end";
+    EXPECT_NEAR(ChartShare(0, unscaled), 1.0, 0.05);
+    EXPECT_LE(ChartShare(0, unscaled), 1.0);
+    EXPECT_NEAR(ChartShare(1, position), 1.0, 0.05);
+    EXPECT_LE(ChartShare(1, position), 1.0);
+    EXPECT_NEAR(GaugeShare(view().PosSlider), 1.0, 0.05);
+    EXPECT_LE(GaugeShare(view().PosSlider), 1.0);
+
+    ShowRecordsWhileTouching(0);
+    EXPECT_NEAR(ChartShare(0, LastPoint(0)), 0, 0.05);
+    EXPECT_NEAR(GaugeShare(view().PosSlider), 0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variant70, Slider70RangesTest, ::testing::Values(70));
+
 }  // namespace
 }  // namespace tessel
