@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, only where they are missing.
 set -euo pipefail
 # Qt Multimedia plays the demo window's click; the icon theme supplies its desktop's icons.
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-multimedia-dev libqt6multimedia6
+packages=(cmake g++ make pkg-config python3 qt6-base-dev qt6-multimedia-dev libqt6multimedia6
           adwaita-icon-theme libgtest-dev libgmock-dev libbenchmark-dev)
 missing=()
 for p in "${packages[@]}"; do
