@@ -61,7 +61,6 @@ private:
     std::array<QIcon, kIconCells> icons_;
     FrameRect cursorFrame_;  // the frame drawn last; kept when the frame is erased
     int framedCell_ = 1;
-    int zoomedIcon_ = -1;
 };
 
 }  // namespace tessel
