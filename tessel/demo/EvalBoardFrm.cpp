@@ -212,8 +212,8 @@ void EvalBoardFrm::ResetShapeColors() {
 void EvalBoardFrm::SetPageLamp(DemoPage page, std::uint32_t bgr) {
     if (page == DemoPage::Demo) InterrruptModeStatusShp->setFillColor(bgr);
     if (page == DemoPage::Slider && SliderView->Shape2 != nullptr)
-        SliderView->Shape2->setFillColor(bgr);
-    if (page == DemoPage::JoyPad) JoyPadView->Shape1->setFillColor(bgr);
+        SliderView->Shape2->setBackColor(bgr);
+    if (page == DemoPage::JoyPad) JoyPadView->Shape1->setBackColor(bgr);
 }
 
 void EvalBoardFrm::cmdClose_Click() {

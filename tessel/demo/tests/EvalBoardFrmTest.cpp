@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 #include <array>
 
 #include "DemoFixture.h"
@@ -197,14 +198,35 @@ TEST_F(Variant58Test, OptionBoxesWriteValuesInRangeAndShowTheReadBack) {
 
     options().AutoscrollTxt->setText("11");
     options().AutoscrollTxt->setText("64999");
-    options().ItemResolutionTxt->setText("70000");
+    options().ItemResolutionTxt->setText("65535");
     EXPECT_EQ(Accesses(),
               (std::vector<Access>{BoardWrite(4, 11), BoardRead(4), BoardWrite(4, 64999),
-                                   BoardRead(4), BoardWrite(9, 4464), BoardRead(9)}));
+                                   BoardRead(4), BoardWrite(9, 65535), BoardRead(9)}));
     EXPECT_EQ(seams.clock.Waits(), (std::vector<int>{20, 5, 20, 5, 20, 5}));
     EXPECT_EQ(options().AutoscrollTxt->toolTip(), "Read back value: 64999");
-    EXPECT_EQ(options().ItemResolutionTxt->toolTip(), "Read back value: 4464");
-    EXPECT_EQ(options().ItemResolutionTxt->text(), "70000");
+    EXPECT_EQ(options().ItemResolutionTxt->toolTip(), "Read back value: 65535");
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{});
+}
+
+TEST_F(Variant58Test, ItemResolutionBeyondSixteenBitsIsRefusedWithAMessage) {
+    LoadReady();
+    QLineEdit* box = options().ItemResolutionTxt;
+    box->selectAll();
+    QTest::keyClicks(box, "70000");
+    EXPECT_EQ(Accesses(), (std::vector<Access>{BoardWrite(9, 7), BoardRead(9), BoardWrite(9, 70),
+                                               BoardRead(9), BoardWrite(9, 700), BoardRead(9),
+                                               BoardWrite(9, 7000), BoardRead(9)}));
+    EXPECT_EQ(sim().ReadBoardRegister(9), 7000);
+    const ShownMessage refusal{"The item resolution must be a decimal number from 1 to 65535.",
+                               platform::kExclamation, platform::kProgramTitle};
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{refusal});
+    EXPECT_EQ(box->text(), "70000");
+    EXPECT_EQ(box->toolTip(), "Read back value: 7000");
+
+    Forget();
+    QTest::keyClicks(box, "000000");  // beyond 32 bits as well
+    EXPECT_EQ(Accesses(), std::vector<Access>{});
+    EXPECT_EQ(seams.boxes.Shown().size(), 7u);
 }
 
 TEST_F(Variant58Test, OptionChecksChangeOnlyTheirBit) {
