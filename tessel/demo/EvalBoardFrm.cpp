@@ -254,7 +254,7 @@ void EvalBoardFrm::BtnIntEnModeChk_Click() {
 // The relative movement is one byte: values outside 1 to 255 are not written.
 void EvalBoardFrm::RelMovementTxt_Change() {
     if (!flags_.FormReady) return;
-    const auto v = LeadingInteger(RelMovementTxt->text().toStdString());
+    const auto v = LeadingDecimalInteger(RelMovementTxt->text().toStdString());
     if (v && *v >= 1 && *v <= kRelMovementMax) WriteRegister(SCROLL_SETTING, *v, BoardSpace);
 }
 

@@ -99,10 +99,13 @@ TEST_F(Variant1Test, RelativeMovementWritesEveryValidKeystroke) {
     frm.RelMovementTxt->clear();
     ShowReady(1);
     Forget();
-    for (const char* text : {"1", "12", "120", "2.5", "abc", "300", "-4", "", "99999999999"})
+    // The box reads sign, digits and fraction: no exponent, no "&H".
+    for (const char* text :
+         {"1", "12", "120", "2.5", "1e2", "&H3F", "abc", "300", "-4", "", "99999999999"})
         frm.RelMovementTxt->setText(text);
-    EXPECT_EQ(Accesses(), (std::vector<Access>{BoardWrite(4, 1), BoardWrite(4, 12),
-                                               BoardWrite(4, 120), BoardWrite(4, 2)}));
+    EXPECT_EQ(Accesses(),
+              (std::vector<Access>{BoardWrite(4, 1), BoardWrite(4, 12), BoardWrite(4, 120),
+                                   BoardWrite(4, 2), BoardWrite(4, 1)}));
 }
 
 TEST_F(Variant1Test, UntickingInterruptModeClearsOnlyThresholdAndRearmsDemoMode) {
