@@ -97,6 +97,7 @@ private:
     void OpenDialog();
 
     OneShotTimer timer1_{1000, [this] { Timer1_Timer(); }};
+    bool converterHandshake_ = false;
 };
 
 }  // namespace tessel

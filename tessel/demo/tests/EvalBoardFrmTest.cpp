@@ -13,6 +13,11 @@ namespace {
 
 using namespace testing;
 
+const ShownMessage kDemoModeRefused{
+    "The board did not enter mode 0x0D00: its firmware did not "
+    "take the mode word within a second.",
+    48, "Tessel"};
+
 class Variant1Test : public DemoBoardTest {
 protected:
     Variant1Test() : DemoBoardTest(1) {}
@@ -121,6 +126,41 @@ TEST_F(Variant1Test, UntickingInterruptModeClearsOnlyThresholdAndRearmsDemoMode)
     frm.BtnIntEnModeChk->setChecked(true);
     EXPECT_EQ(sim().ReadBoardRegister(7), 0x0E);
     EXPECT_EQ(frm.BtnIntEnModeLbl->text(), "Threshold");
+}
+
+// A read of BOARD_CONTROL that delivers nothing writes nothing: the board keeps its mode, and
+// the box goes back to the one its label shows.
+TEST_F(Variant1Test, InterruptModeWhoseReadDeliversNothingKeepsBoxAndLabelTogether) {
+    frm.Form_Load();
+    ShowReady(1);
+    Forget();
+    sim().InjectFault(SIM_FAULT_WRONG_ECHO, 1);
+    frm.BtnIntEnModeChk->click();
+    EXPECT_EQ(Accesses(), std::vector<Access>{BoardRead(7)});
+    EXPECT_TRUE(frm.BtnIntEnModeChk->isChecked());
+    EXPECT_EQ(frm.BtnIntEnModeLbl->text(), "Threshold");
+}
+
+// After a second of refused handshakes the box and label show what BOARD_CONTROL holds then;
+// here the firmware went back to threshold capture meanwhile, as one that restarts would.
+TEST_F(Variant1Test, InterruptModeWithDemoModeRefusedShowsTheCaptureModeTheBoardHas) {
+    sim().WriteBoardRegister(7, 0x0E);
+    frm.Form_Load();
+    ShowReady(1);
+    Forget();
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
+    OnPass([&](int pass) {
+        if (pass == 1) sim().WriteBoardRegister(7, 0x0E);
+    });
+    frm.BtnIntEnModeChk->click();
+    const std::vector<Access> all = Accesses();
+    ASSERT_EQ(all.size(), 2u + 2 * 19 + 1);
+    EXPECT_EQ(all[1], BoardWrite(7, 0x0C));
+    EXPECT_EQ(all.back(), BoardRead(7));
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kDemoModeRefused});
+    EXPECT_TRUE(frm.BtnIntEnModeChk->isChecked());
+    EXPECT_EQ(frm.BtnIntEnModeLbl->text(), "Threshold");
+    EXPECT_FALSE(seams.end.Status().has_value());
 }
 
 TEST_F(Variant1Test, CloseButtonStopsTheStreamAndUnloadsOnce) {
@@ -345,6 +385,20 @@ TEST_F(Variant1LoopTest, ChoosingTheControlTabStopsTheLoop) {
     EXPECT_EQ(std::vector<Access>(all.end() - 3, all.end()),
               (std::vector<Access>{kStreamBreak, ChipRead(0x000, 8), kStreamBreak}));
     EXPECT_FALSE(frm.PageLoopRunning());
+}
+
+TEST_F(Variant1LoopTest, DemoModeRefusedByTheBoardStartsNoPageAndLeavesTheWindowUsable) {
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
+    seams.clock.Advance(250);
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kDemoModeRefused});
+    EXPECT_FALSE(frm.Flags().PollRunning);
+    EXPECT_FALSE(frm.PageLoopRunning());
+    for (const Access& a : Accesses()) EXPECT_NE(a, BoardRead(2, 2));
+    EXPECT_TRUE(frm.isVisible());
+
+    Forget();
+    frm.EvalBoardDemoTab->setCurrentTab(1);
+    EXPECT_EQ(Accesses(), std::vector<Access>{ChipRead(0x000, 8)});
 }
 
 TEST_F(Variant1LoopTest, RecordsTurnTheLampRed) {
