@@ -401,6 +401,22 @@ TEST_F(Variant1LoopTest, DemoModeRefusedByTheBoardStartsNoPageAndLeavesTheWindow
     EXPECT_EQ(Accesses(), std::vector<Access>{ChipRead(0x000, 8)});
 }
 
+// The close lands while the Demo page's handshake yields; the mode taken afterwards is closed
+// with a break and no loop polls for the closed window.
+TEST_F(Variant1LoopTest, ClosingDuringTheHandshakeStartsNoLoop) {
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, 1);
+    OnPass([&](int pass) {
+        if (pass == 1) frm.cmdClose->click();
+    });
+    seams.clock.Advance(250);
+    const Access demo[] = {BoardWrite(10, 0x0D00), BoardRead(10)};
+    EXPECT_EQ(Accesses(), (std::vector<Access>{kStreamBreak, demo[0], demo[1], kStreamBreak,
+                                               kStreamBreak, demo[0], demo[1], kStreamBreak}));
+    EXPECT_FALSE(frm.PageLoopRunning());
+    EXPECT_FALSE(frm.Flags().PollRunning);
+    EXPECT_FALSE(frm.isVisible());
+}
+
 TEST_F(Variant1LoopTest, RecordsTurnTheLampRed) {
     sim().PressButton(SIM_BUTTON_DOWN);
     OnPass([&](int) {
