@@ -32,15 +32,6 @@ constexpr int kHandshakeWaitMs = 50;
     platform::EndProgram(1);
 }
 
-// Every transfer succeeded, so this is no communication failure: the window goes on.
-void modeNotTaken(int modeWord) {
-    char word[8];
-    std::snprintf(word, sizeof word, "%04X", static_cast<unsigned>(modeWord & 0xFFFF));
-    platform::MsgBox(std::string("The board did not enter mode 0x") + word +
-                         ": its firmware did not take the mode word within a second.",
-                     platform::kExclamation);
-}
-
 int requestValue(int address, int count, RegisterSpace space) {
     return (address & 0x3FF) + ((count & 0x1F) << 10) + ((space & 1) << 15);
 }
@@ -95,6 +86,13 @@ void WordToBits(std::int32_t value, std::array<std::int16_t, 16>& bits) {
     for (int i = 0; i < 16; ++i) bits[i] = static_cast<std::int16_t>((value >> i) & 1);
 }
 
+std::string ModeNotTakenMessage(int modeWord) {
+    char word[8];
+    std::snprintf(word, sizeof word, "%04X", static_cast<unsigned>(modeWord & 0xFFFF));
+    return std::string("The board did not enter mode 0x") + word +
+           ": its firmware did not take the mode word within a second.";
+}
+
 std::optional<std::int16_t> ModeHandshake(int modeWord) {
     const std::int64_t givingUp = platform::NowMs() + kHandshakeLimitMs;
     std::array<std::int32_t, 1> readBack{0};
@@ -108,7 +106,8 @@ std::optional<std::int16_t> ModeHandshake(int modeWord) {
         // The window stays responsive while the firmware keeps refusing.
         platform::DoEvents();
     }
-    modeNotTaken(modeWord);
+    // Every transfer succeeded: no communication failure, the window goes on.
+    platform::MsgBox(ModeNotTakenMessage(modeWord), platform::kExclamation);
     return std::nullopt;
 }
 

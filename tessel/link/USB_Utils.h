@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace tessel {
 
@@ -48,6 +49,8 @@ void WordToBits(std::int32_t value, std::array<std::int16_t, 16>& bits);
 // its own handlers there). A firmware that has not taken the word after about a second is
 // given up: the user is told that the board did not enter the mode, and nothing is returned.
 std::optional<std::int16_t> ModeHandshake(int modeWord);
+// What the user is told when the firmware did not take the mode word.
+std::string ModeNotTakenMessage(int modeWord);
 // One read of board registers whose words are discarded; returns its ReplyStatus.
 std::int16_t StatusPoll(int firstRegister, int count);
 // Reads one captured record from RESULT_WINDOW in the given pieces (record order); returns

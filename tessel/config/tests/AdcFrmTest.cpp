@@ -249,10 +249,7 @@ TEST_F(AdcFrmTest, ABoardThatRefusesTheModeStartsNoReading) {
     for (const Access& a : Accesses()) EXPECT_TRUE(a == kHandshakeWrite || a == kHandshakeRead);
     EXPECT_FALSE(frm.Reading());
     EXPECT_EQ(frm.ReadContQM4720Cmd->Caption(), "Read Graph");
-    const ShownMessage refused{
-        "The board did not enter mode 0x0F00: its firmware did not take "
-        "the mode word within a second.",
-        48, "Tessel"};
+    const ShownMessage refused{ModeNotTakenMessage(board::MODE_CDC_CONVERTER), 48, "Tessel"};
     EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{refused});
 }
 

@@ -199,10 +199,7 @@ TEST_F(DiagramFrmTest, ConverterButtonOpensNoDialogWhenTheBoardRefusesTheMode) {
     sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
     EXPECT_EQ(ModalsOpenedBy([&] { frm->AdcCmd->click(); }), 0);
     EXPECT_EQ(Accesses().size(), 2u * 19);
-    const ShownMessage refused{
-        "The board did not enter mode 0x0F00: its firmware did not take "
-        "the mode word within a second.",
-        48, "Tessel"};
+    const ShownMessage refused{ModeNotTakenMessage(board::MODE_CDC_CONVERTER), 48, "Tessel"};
     EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{refused});
     EXPECT_FALSE(seams.end.Status().has_value());
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <array>
 
+#include "BoardRegisters.h"
 #include "DemoFixture.h"
 #include "EvalBoard2Frm.h"
 #include "EvalBoard3Frm.h"
@@ -13,10 +14,7 @@ namespace {
 
 using namespace testing;
 
-const ShownMessage kDemoModeRefused{
-    "The board did not enter mode 0x0D00: its firmware did not "
-    "take the mode word within a second.",
-    48, "Tessel"};
+const ShownMessage kDemoModeRefused{ModeNotTakenMessage(board::MODE_DEMO), 48, "Tessel"};
 
 class Variant1Test : public DemoBoardTest {
 protected:

@@ -1,6 +1,7 @@
 #include <utility>
 #include <vector>
 
+#include "BoardRegisters.h"
 #include "DemoFixture.h"
 #include "PageEngine.h"
 
@@ -155,10 +156,7 @@ TEST_F(PageEngineTest, DemoRecordsAreShownFromTheFirstWithLampRed) {
     EXPECT_EQ(lamps.back(), kLampRed);
 }
 
-const ShownMessage kDemoModeRefused{
-    "The board did not enter mode 0x0D00: its firmware did not "
-    "take the mode word within a second.",
-    48, "Tessel"};
+const ShownMessage kDemoModeRefused{ModeNotTakenMessage(board::MODE_DEMO), 48, "Tessel"};
 
 // The handshake gives up after a second of tries, answering the window's events between them;
 // the page does not start and the next choice of a page tries afresh.
