@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QWindowStateChangeEvent>
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -20,21 +19,12 @@
 #include "NumberText.h"
 #include "Platform.h"
 #include "USB_Utils.h"
-#include "UsbLibrary.h"
 
 namespace tessel {
 namespace {
 
-// The board's USB identity: the vendor ID is the program's one setting, and every board is
-// searched and connected as product 0xB032 whatever chip it carries.
-constexpr std::int32_t kVendorId = 0x0456;
-constexpr std::int32_t kProductId = 0xB032;
-
-// The image downloaded when the search finds exactly one, whatever that one is called.
-constexpr const char* kFirmwareName = "QM4730 Protocol FX2 - Version 4.hex";
 constexpr const char* kFirmwareFilter = "Intel HEX Files(*.hex)|*.hex|All Files (*.*)|*.*";
 constexpr int kHideReadOnlyFlag = 4;
-constexpr std::size_t kMaxPathLength = 512;
 
 constexpr const char* kBringUpFailedText =
     "ERROR: Can Not Download the Firmware onto Evaluation Board";
@@ -58,15 +48,6 @@ std::int32_t ReadRegister(int address, RegisterSpace space) {
     std::int16_t replyStatus = 0;
     ReadRegisters(address, 1, space, 0, replyStatus, value);
     return value[0];
-}
-
-// The record the board must carry for this chip; none for chips below 0x1470, whose boards
-// keep their EEPROM untouched.
-std::optional<int> RecordForPartId(std::int32_t partId) {
-    if (partId == 0xE622) return 0;
-    if (partId == 0xE630) return 1;
-    if (partId >= 0x1470) return 2;
-    return std::nullopt;
 }
 
 bool IsKnownBoardType(std::int32_t type) {
@@ -157,90 +138,41 @@ void QM4730TopLevelFrm::Form_Load() {
     std::string firstFile;
     FindFiles(searchFolder, "*.hex", fileCount, folderCount, firstFile);
 
-    ConnectBoard();
-    if (!StringToBytes(ChooseFirmware(fileCount, firstFile))) BringUpFailed();
-    DownloadFirmware();
-    CheckIdEeprom();
+    BoardBringUp bringUp(programFolder_,
+                         {[this] { return ChooseFirmware(); },
+                          [this](const BringUpReport& report) { ShowBringUp(report); }});
+    bringUp.Run(fileCount, firstFile);
 }
 
-void QM4730TopLevelFrm::BringUpFailed() {
-    platform::MsgBox(kBringUpFailedText, platform::kCritical);
-    platform::EndProgram(kFailureStatus);
+// A failed bring-up or a rewritten ID EEPROM leaves a board that cannot be used: the program
+// ends after the message.
+void QM4730TopLevelFrm::ShowBringUp(const BringUpReport& report) {
+    switch (report.step) {
+        case BringUpStep::FirmwareChosen:
+            FirmwareFileName = report.text;
+            break;
+        case BringUpStep::Failed:
+            if (!report.text.empty()) std::fprintf(stderr, "Tessel: %s\n", report.text.c_str());
+            platform::MsgBox(kBringUpFailedText, platform::kCritical);
+            platform::EndProgram(kFailureStatus);
+            break;
+        case BringUpStep::IdEepromRewritten:
+            platform::MsgBox(kEepromRewrittenText, platform::kExclamation);
+            platform::EndProgram(kFailureStatus);
+            break;
+        default:
+            break;
+    }
 }
 
-void QM4730TopLevelFrm::ConnectBoard() {
-    const platform::UsbFunctions* usb = platform::UsbLibrary::Functions();
-    if (usb == nullptr) {
-        std::fprintf(stderr, "Tessel: %s\n", platform::UsbLibrary::LoadError().c_str());
-        BringUpFailed();
-    }
-    std::int32_t boardCount = 0;
-    std::array<std::uint8_t, 128> boardList{};
-    if (usb->Search_For_Boards(kVendorId, kProductId, &boardCount, boardList.data()) > 0) {
-        BringUpFailed();
-    }
-    if (usb->Connect(kVendorId, kProductId, boardList[0], &BoardHandle) > 0) BringUpFailed();
-}
-
-std::string QM4730TopLevelFrm::ChooseFirmware(int fileCount, const std::string& firstFile) {
-    if (fileCount == 0) BringUpFailed();
-    if (fileCount == 1) {
-        FirmwareFileName = firstFile;
-        const bool separated = !programFolder_.empty() && programFolder_.back() == '/';
-        return programFolder_ + (separated ? "" : "/") + kFirmwareName;
-    }
+std::optional<FirmwareChoice> QM4730TopLevelFrm::ChooseFirmware() {
     FirmWareFileDialog1->setCancelError(true);
     FirmWareFileDialog1->setFlags(kHideReadOnlyFlag);
     FirmWareFileDialog1->setFilter(kFirmwareFilter);
     FirmWareFileDialog1->setFilterIndex(1);
-    if (!FirmWareFileDialog1->ShowOpen()) BringUpFailed();
-    FirmwareFileName = FirmWareFileDialog1->FileTitle().toStdString();
-    return FirmWareFileDialog1->FileName().toStdString();
-}
-
-// The path goes to the library as the file system's own bytes, NUL-terminated.
-bool QM4730TopLevelFrm::StringToBytes(const std::string& path) {
-    if (path.size() > kMaxPathLength) return false;
-    std::copy(path.begin(), path.end(), FirmwarePathBytes.begin());
-    FirmwarePathBytes[path.size()] = 0;
-    return true;
-}
-
-void QM4730TopLevelFrm::DownloadFirmware() {
-    const platform::UsbFunctions* usb = platform::UsbLibrary::Functions();
-    if (usb->Download_Firmware(BoardHandle, FirmwarePathBytes.data()) < 0) BringUpFailed();
-}
-
-void QM4730TopLevelFrm::CheckIdEeprom() {
-    for (int r = 0; r < 3; ++r) {
-        IdEepromRecords[r] = {0xC0, kVendorId & 0xFF, (kVendorId >> 8) & 0xFF, 0x30 + r, 0xB0, 0, 0,
-                              0};
-    }
-    const std::optional<int> record = RecordForPartId(ReadRegister(chip::PART_ID, ChipSpace));
-    if (!record) return;
-    const IdEepromRecord& expected = IdEepromRecords[*record];
-    std::array<std::int32_t, 9> rewrite{};
-    std::copy(expected.begin(), expected.end(), rewrite.begin());
-
-    std::array<std::int32_t, 3> stored{};
-    ReadIdEeprom(3, 2, stored);
-    if (stored[0] == expected[3] && stored[1] == expected[4]) return;
-
-    WriteIdEeprom(0, 8, rewrite);
-    platform::MsgBox(kEepromRewrittenText, platform::kExclamation);
-    platform::EndProgram(kFailureStatus);
-}
-
-void QM4730TopLevelFrm::ReadIdEeprom(int address, std::uint8_t lastIndex,
-                                     std::span<std::int32_t> bytes) {
-    VendorRequest(REQUEST_EEPROM_READ, address, lastIndex, kDeviceToHost);
-    for (int i = 0; i <= lastIndex; ++i) bytes[i] = UsbBuffer[i];
-}
-
-void QM4730TopLevelFrm::WriteIdEeprom(int address, std::uint8_t lastIndex,
-                                      std::span<const std::int32_t> bytes) {
-    for (int i = 0; i <= lastIndex; ++i) UsbBuffer[i] = static_cast<std::uint8_t>(bytes[i]);
-    VendorRequest(REQUEST_EEPROM_WRITE, address, lastIndex, kHostToDevice);
+    if (!FirmWareFileDialog1->ShowOpen()) return std::nullopt;
+    return FirmwareChoice{FirmWareFileDialog1->FileName().toStdString(),
+                          FirmWareFileDialog1->FileTitle().toStdString()};
 }
 
 void QM4730TopLevelFrm::Form_Resize() {
