@@ -394,9 +394,14 @@ void DiagramFrm::OpenDialog() {
     window.exec();
 }
 
+// The handshake yields to the window's events: a second click meanwhile would open a second
+// dialog after the first.
 void DiagramFrm::AdcCmd_Click() {
-    ModeHandshake(board::MODE_CDC_CONVERTER);
-    OpenDialog<AdcFrm>();
+    if (converterHandshake_) return;
+    converterHandshake_ = true;
+    const bool taken = ModeHandshake(board::MODE_CDC_CONVERTER).has_value();
+    converterHandshake_ = false;
+    if (taken) OpenDialog<AdcFrm>();
 }
 
 void DiagramFrm::CmdAmbComp_Click() {

@@ -105,6 +105,7 @@ private:
     // "Get all offsets" runs under way: a second click between stages starts one inside the first.
     int offsetRuns_ = 0;
     bool closed_ = false;
+    bool converterHandshake_ = false;
 };
 
 }  // namespace tessel
