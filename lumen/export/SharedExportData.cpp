@@ -197,8 +197,12 @@ SharedExportData* attachSharedExportData() {
     if (fd < 0) return nullptr;
     const bool first = setLock(fd, kAttachedByte, F_WRLCK);
     SharedExportData* data = mapAttached(fd, name, first);
-    if (data == nullptr || !setLock(fd, kAttachedByte, F_RDLCK)) {
-        if (data != nullptr) ::munmap(data, sizeof(SharedExportData));
+    if (data != nullptr && !setLock(fd, kAttachedByte, F_RDLCK)) {
+        report(name, std::string("cannot be locked: ") + std::strerror(errno));
+        ::munmap(data, sizeof(SharedExportData));
+        data = nullptr;
+    }
+    if (data == nullptr) {
         ::close(fd);
         return nullptr;
     }

@@ -105,6 +105,8 @@ constexpr IID IID_ITypeLib{0x00020402, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 
 
 struct ITypeLib;
 
+// ITypeInfo and ITypeLib hold the part of COM's methods this runtime uses, in an order of their
+// own: only this runtime calls them. IDispatch has COM's slots in COM's order.
 struct ITypeInfo : IUnknown {
     virtual HRESULT GetTypeAttr(TYPEATTR** ppTypeAttr) = 0;
     virtual void ReleaseTypeAttr(TYPEATTR* pTypeAttr) = 0;
