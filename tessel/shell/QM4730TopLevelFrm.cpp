@@ -3,6 +3,9 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <cstdio>
 #include <optional>
@@ -69,6 +72,43 @@ platform::LcButton* MakeButton(QWidget* parent, const char* name, const QString&
     return button;
 }
 
+// Twelve sensor pads, one for each conversion stage.
+QPixmap StagePadsPicture() {
+    QPixmap picture(96, 72);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x20, 0x50, 0x90), 2));
+    painter.setBrush(QColor(0xB8, 0xD0, 0xF0));
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            painter.drawRoundedRect(4 + column * 23, 4 + row * 23, 18, 18, 5, 5);
+    return picture;
+}
+
+// A slider strip with a finger resting on it.
+QPixmap SliderPicture() {
+    QPixmap picture(96, 40);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x20, 0x50, 0x90), 2));
+    painter.setBrush(QColor(0xB8, 0xD0, 0xF0));
+    painter.drawRoundedRect(4, 12, 88, 16, 8, 8);
+    painter.setBrush(QColor(0x20, 0x50, 0x90));
+    painter.drawEllipse(QPoint(60, 20), 6, 6);
+    return picture;
+}
+
+QLabel* MakePicture(QWidget* parent, const char* name, const QPixmap& picture, QRect place) {
+    auto* image = new QLabel(parent);
+    image->setObjectName(name);
+    image->setPixmap(picture);
+    image->setAlignment(Qt::AlignCenter);
+    image->setGeometry(place);
+    return image;
+}
+
 template <typename Window>
 void OpenModally(QWidget* parent) {
     Window window(parent);
@@ -88,16 +128,18 @@ QM4730TopLevelFrm::QM4730TopLevelFrm(std::string programFolder, QWidget* parent)
 void QM4730TopLevelFrm::BuildControls() {
     resize(480, 320);
     setMinimumSize(480, 320);
-    Label1 = MakeLabel(this, "Label1", "Tessel", {24, 16, 432, 40});
+    Label1 = MakeLabel(this, "Label1", "Tessel", {24, 16, 320, 40});
     QFont title = Label1->font();
     title.setPointSize(title.pointSize() * 2);
     title.setBold(true);
     Label1->setFont(title);
-    Label2 = MakeLabel(this, "Label2", "Software Revision:4.0", {24, 64, 432, 20});
-    Label3 = MakeLabel(this, "Label3", "", {24, 84, 432, 8});
-    ManIDLbl = MakeLabel(this, "ManIDLbl", "Device ID:", {24, 100, 432, 20});
-    SilRevLbl = MakeLabel(this, "SilRevLbl", "Silicon Revision:", {24, 124, 432, 20});
-    FwRevLbl = MakeLabel(this, "FwRevLbl", "Firmware Revision:", {24, 148, 432, 20});
+    Label2 = MakeLabel(this, "Label2", "Software Revision:4.0", {24, 64, 320, 20});
+    Label3 = MakeLabel(this, "Label3", "", {24, 84, 320, 8});
+    ManIDLbl = MakeLabel(this, "ManIDLbl", "Device ID:", {24, 100, 320, 20});
+    SilRevLbl = MakeLabel(this, "SilRevLbl", "Silicon Revision:", {24, 124, 320, 20});
+    FwRevLbl = MakeLabel(this, "FwRevLbl", "Firmware Revision:", {24, 148, 320, 20});
+    Image1 = MakePicture(this, "Image1", StagePadsPicture(), {356, 16, 100, 76});
+    Image2 = MakePicture(this, "Image2", SliderPicture(), {356, 112, 100, 44});
     DwnStatusLbl = MakeLabel(this, "DwnStatusLbl", "", {24, 186, 432, 20});
 
     progressRectShp = new QFrame(this);
@@ -106,6 +148,12 @@ void QM4730TopLevelFrm::BuildControls() {
     progressRectShp->setAutoFillBackground(true);
     progressRectShp->setBackgroundRole(QPalette::Highlight);
     progressRectShp->setGeometry(kProgressLeft, kProgressTop, 0, kProgressHeight);
+
+    FirmWareFileDialog = new QFrame(this);
+    FirmWareFileDialog->setObjectName("FirmWareFileDialog");
+    FirmWareFileDialog->setFrameShape(QFrame::HLine);
+    FirmWareFileDialog->setFrameShadow(QFrame::Sunken);
+    FirmWareFileDialog->setGeometry(24, 240, 432, 4);
 
     FirmWareFileDialog1 = new platform::CommonDialog(this);
     FirmWareFileDialog1->setObjectName("FirmWareFileDialog1");
@@ -211,6 +259,7 @@ void QM4730TopLevelFrm::Form_Resize() {
 void QM4730TopLevelFrm::ShowDownloadProgress(const std::string& name) {
     DwnStatusLbl->setText(QString::fromStdString("Downloading " + name + " ..."));
     DwnStatusLbl->show();
+    DwnStatusLbl->repaint();
     progressRectShp->resize(0, kProgressHeight);
     progressRectShp->show();
     for (int width = 0; width <= kProgressLimitTwips; width += kProgressStepTwips) {
@@ -250,9 +299,29 @@ void QM4730TopLevelFrm::Form_Unload() {
     platform::EndProgram(0);
 }
 
+bool QM4730TopLevelFrm::IsOnScreen() const {
+    return windowHandle() != nullptr && windowHandle()->isExposed();
+}
+
+// Qt delivers the first resize inside show(), before the window is on screen: the step waits
+// for the window system's expose so that its progress animation is seen.
 void QM4730TopLevelFrm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    if (IsOnScreen()) {
+        Form_Resize();
+        return;
+    }
+    resizeAwaitsExposure_ = true;
+    if (windowHandle() != nullptr) windowHandle()->installEventFilter(this);
+}
+
+// The step runs after the expose has painted the window, not inside its handling.
+bool QM4730TopLevelFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && resizeAwaitsExposure_ && IsOnScreen()) {
+        resizeAwaitsExposure_ = false;
+        QMetaObject::invokeMethod(this, &QM4730TopLevelFrm::Form_Resize, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Minimising and restoring change no size here, but they are resizes of the window all the

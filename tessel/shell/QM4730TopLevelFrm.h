@@ -50,6 +50,10 @@ public:
     QLabel* FwRevLbl;
     QLabel* DwnStatusLbl;
     QFrame* progressRectShp;
+    // Decoration: two pictures of our own and an empty picture box.
+    QLabel* Image1;
+    QLabel* Image2;
+    QFrame* FirmWareFileDialog;
     platform::CommonDialog* FirmWareFileDialog1;
     platform::LcButton* CmdBlockDiagram;
     platform::LcButton* CmdDemo;
@@ -59,6 +63,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -67,9 +72,12 @@ private:
     // The image among several that the user picks in FirmWareFileDialog1.
     std::optional<FirmwareChoice> ChooseFirmware();
     void ShowDownloadProgress(const std::string& name);
+    bool IsOnScreen() const;
 
     std::string programFolder_;
     bool resizing_ = false;
+    // A resize that came before the window was on screen; its step runs once it is.
+    bool resizeAwaitsExposure_ = false;
 };
 
 }  // namespace tessel
