@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -53,11 +54,13 @@ protected:
         window_ = std::make_unique<QM4730TopLevelFrm>(folder_.path().toStdString());
     }
 
-    // As main() does: the load step, then the window shown and its events run.
+    // As main() does: the load step, then the window shown and its events run until the
+    // window system has put it on screen.
     std::optional<int> RunAsTheProgram() {
         return EndStatus([&] {
             window_->Form_Load();
             window_->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
             QCoreApplication::processEvents();
         });
     }
