@@ -7,6 +7,7 @@
 
 #include "AdcFrm.h"
 #include "BoardFixture.h"
+#include "BoardRegisters.h"
 #include "ChipRegisters.h"
 #include "RequestSweep.h"
 
@@ -27,9 +28,21 @@ const std::vector<Stream> kStreams{{"ReadGraph", 7, 2 + 7}};
 
 constexpr int kFirstShownPass = 3;
 
-class AdcFrmSweep : public BoardTest, public ::testing::WithParamInterface<FailedRequest<Stream>> {
+class AdcFrmStreamTest : public BoardTest {
 protected:
-    AdcFrmSweep() { sim().WriteChipRegister(chip::PWR_CONTROL, 0x00B0); }
+    AdcFrmStreamTest() { sim().WriteChipRegister(chip::PWR_CONTROL, 0x00B0); }
+
+    // The dialog loaded and ready, "Save Results" ticked on a file in dir; the log cleared.
+    std::string ReadyToSaveIn(const QTemporaryDir& dir) {
+        frm.Form_Load();
+        seams.clock.Advance(400);
+        const std::string path = dir.filePath("cdc.txt").toStdString();
+        seams.files.Answer(path);
+        frm.ChkSaveResults->setChecked(true);
+        EXPECT_TRUE(frm.ResultsFileOpen());
+        Forget();
+        return path;
+    }
 
     // Clicks "Read Graph" and, after the passes swept, clicks it again. Notes how many records
     // the board delivered before the shown ones and how many requests the passes made.
@@ -64,16 +77,13 @@ protected:
     int requestsMade_ = 0;
 };
 
+class AdcFrmSweep : public AdcFrmStreamTest,
+                    public ::testing::WithParamInterface<FailedRequest<Stream>> {};
+
 TEST_P(AdcFrmSweep, AFailedRequestEndsTheProgramWithTheResultsFileClosedAndWhole) {
     const FailedRequest<Stream>& c = GetParam();
-    frm.Form_Load();
-    seams.clock.Advance(400);
     QTemporaryDir dir;
-    const std::string path = dir.filePath("cdc.txt").toStdString();
-    seams.files.Answer(path);
-    frm.ChkSaveResults->setChecked(true);
-    ASSERT_TRUE(frm.ResultsFileOpen());
-    Forget();
+    const std::string path = ReadyToSaveIn(dir);
     if (c.Fails()) sim().InjectFault(SIM_FAULT_FAIL_REQUEST, c.failing);
 
     const std::optional<int> status = Read(c.step.passes);
@@ -90,8 +100,56 @@ TEST_P(AdcFrmSweep, AFailedRequestEndsTheProgramWithTheResultsFileClosedAndWhole
     EXPECT_EQ(FileText(path), ShownRecordsFile());
 }
 
+// A reply that echoes another address delivers nothing: the stream goes on, and only records
+// the board delivered are written.
+TEST_P(AdcFrmSweep, AWrongEchoWritesNothingInventedAndReadingGoesOn) {
+    const FailedRequest<Stream>& c = GetParam();
+    QTemporaryDir dir;
+    const std::string path = ReadyToSaveIn(dir);
+    if (c.Fails()) sim().InjectFault(SIM_FAULT_WRONG_ECHO, c.failing);
+
+    EXPECT_EQ(Read(c.step.passes), std::nullopt);
+
+    EXPECT_TRUE(seams.boxes.Shown().empty());
+    EXPECT_FALSE(frm.Reading());
+    EXPECT_EQ(frm.ReadContQM4720Cmd->Caption(), "Read Graph");
+    EXPECT_EQ(FileText(path), ShownRecordsFile());
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryRequest, AdcFrmSweep, ::testing::ValuesIn(EveryRequestOf(kStreams)),
                          SweepCaseName());
+
+}  // namespace
+}  // namespace tessel
+
+namespace tessel {
+namespace {
+
+using namespace testing;
+
+// A firmware that never takes the mode word: the dialog gives up with its message, reads and
+// writes nothing, and reads once the firmware takes the word.
+TEST_F(AdcFrmStreamTest, AModeWordNeverTakenLeavesTheDialogUsable) {
+    QTemporaryDir dir;
+    const std::string path = ReadyToSaveIn(dir);
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
+    const std::int64_t start = seams.clock.NowMs();
+
+    EXPECT_EQ(EndStatus([&] { frm.ReadContQM4720Cmd->click(); }), std::nullopt);
+
+    EXPECT_LT(seams.clock.NowMs() - start, 2000);
+    const ShownMessage refused{ModeNotTakenMessage(board::MODE_CDC_CONVERTER), 48, "Tessel"};
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{refused});
+    EXPECT_TRUE(Records(kConverterRecordWords).empty());
+    EXPECT_EQ(FileText(path), ShownRecordsFile());
+    EXPECT_EQ(frm.ReadContQM4720Cmd->Caption(), "Read Graph");
+
+    sim().ClearFaults();
+    Forget();
+    EXPECT_EQ(Read(kStreams[0].passes), std::nullopt);
+    EXPECT_EQ(requestsMade_, kStreams[0].requests);
+    EXPECT_EQ(FileText(path), ShownRecordsFile());
+}
 
 }  // namespace
 }  // namespace tessel
