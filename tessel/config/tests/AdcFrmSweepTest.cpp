@@ -47,17 +47,16 @@ protected:
     // Clicks "Read Graph" and, after the passes swept, clicks it again. Notes how many records
     // the board delivered before the shown ones and how many requests the passes made.
     std::optional<int> Read(int passes) {
-        const int before = seams.pump.Passes();
-        seams.pump.SetHook([&, before](int pumped) {
-            const int pass = pumped - before;
-            if (pass == kFirstShownPass) unshownRecords_ = Records(kConverterRecordWords).size();
-            if (pass != passes + 1) return;
-            requestsMade_ = static_cast<int>(Requests().size());
-            frm.ReadContQM4720Cmd->click();
-        });
-        const std::optional<int> status = EndStatus([&] { frm.ReadContQM4720Cmd->click(); });
-        seams.pump.SetHook({});
-        return status;
+        return StreamFor(
+            seams.pump, passes, [&] { frm.ReadContQM4720Cmd->click(); },
+            [&] {
+                requestsMade_ = static_cast<int>(Requests().size());
+                frm.ReadContQM4720Cmd->click();
+            },
+            [&](int pass) {
+                if (pass == kFirstShownPass)
+                    unshownRecords_ = Records(kConverterRecordWords).size();
+            });
     }
     // The header, then the line of every record the board delivered that the dialog shows.
     std::string ShownRecordsFile() const {

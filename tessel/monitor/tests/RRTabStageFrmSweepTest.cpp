@@ -44,14 +44,12 @@ class StageWindowSweep : public StageWindowTest,
 protected:
     // Clicks "Read Continuously" and, after the passes swept, clicks it again.
     std::optional<int> Read(int passes) {
-        seams.pump.SetHook([&](int pass) {
-            if (pass != passes + 1) return;
-            requestsMade_ = static_cast<int>(Requests().size());
-            frm.ReadContQM4720Cmd->click();
-        });
-        const std::optional<int> status = EndStatus([&] { frm.ReadContQM4720Cmd->click(); });
-        seams.pump.SetHook({});
-        return status;
+        return StreamFor(
+            seams.pump, passes, [&] { frm.ReadContQM4720Cmd->click(); },
+            [&] {
+                requestsMade_ = static_cast<int>(Requests().size());
+                frm.ReadContQM4720Cmd->click();
+            });
     }
     std::vector<std::vector<int>> ShownRecords() const {
         auto records = Records(GetParam().step.recordWords);

@@ -15,6 +15,20 @@ std::optional<int> EndStatus(const std::function<void()>& step) {
     return std::nullopt;
 }
 
+std::optional<int> StreamFor(TestPump& pump, int passes, const std::function<void()>& start,
+                             const std::function<void()>& stop,
+                             const std::function<void(int)>& each) {
+    const int before = pump.Passes();
+    pump.SetHook([&, before](int pumped) {
+        const int pass = pumped - before;
+        if (each) each(pass);
+        if (pass == passes + 1) stop();
+    });
+    const std::optional<int> status = EndStatus(start);
+    pump.SetHook({});
+    return status;
+}
+
 void ExpectEndedAtFailedRequest(const TestServices& seams, const std::vector<SimBoardRequest>& log,
                                 int failing) {
     ASSERT_TRUE(seams.end.Status().has_value()) << "the program did not end";

@@ -61,6 +61,13 @@ struct SweepCaseName {
 // Runs a step of the program: the status the program ended with, or nothing if it went on.
 std::optional<int> EndStatus(const std::function<void()>& step);
 
+// Runs start, which streams and yields to the test pump once a pass; each pass, counted from
+// 1, goes to each, and at the pass after the passes swept stop runs. The status the program
+// ended with, if it did.
+std::optional<int> StreamFor(TestPump& pump, int passes, const std::function<void()>& start,
+                             const std::function<void()>& stop,
+                             const std::function<void(int)>& each = {});
+
 // The program ended after the transfer message alone, with a status of failure, and the
 // board's log, cleared when the step began, ends with the failing request, failed.
 void ExpectEndedAtFailedRequest(const TestServices& seams, const std::vector<SimBoardRequest>& log,
