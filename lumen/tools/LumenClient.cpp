@@ -5,6 +5,7 @@
 // clients can share the values meanwhile.
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "export/LumenGuids.h"
 #include "runtime/Activation.h"
 #include "runtime/Automation.h"
+#include "runtime/Registry.h"
 
 namespace {
 
@@ -23,14 +25,17 @@ bool isHexadecimal(const std::string& text) {
     return text.compare(sign, 2, "0x") == 0 || text.compare(sign, 2, "0X") == 0;
 }
 
-// Decimal or 0x-hexadecimal; hexadecimal up to 0xFFFFFFFF wraps to the signed value. A leading
-// zero stays decimal: "010" is ten, not eight.
+// A decimal is a signed 32-bit value; a 0x-hexadecimal up to 0xFFFFFFFF is the value's bits, so
+// 0xFFFFFFFF is -1. Anything outside is refused, never wrapped. A leading zero stays decimal:
+// "010" is ten, not eight.
 std::optional<LONG> parseValue(const std::string& text) {
     if (text.empty()) return std::nullopt;
+    const bool hexadecimal = isHexadecimal(text);
     errno = 0;
     char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, isHexadecimal(text) ? 16 : 10);
-    if (errno != 0 || *end != '\0' || value < -2147483648LL || value > 0xFFFFFFFFLL) {
+    const long long value = std::strtoll(text.c_str(), &end, hexadecimal ? 16 : 10);
+    const long long highest = hexadecimal ? 0xFFFFFFFFLL : 0x7FFFFFFFLL;
+    if (errno != 0 || *end != '\0' || value < -0x80000000LL || value > highest) {
         return std::nullopt;
     }
     return static_cast<LONG>(static_cast<std::uint32_t>(value));
@@ -94,6 +99,11 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--hold") == 0) {
         hold = true;
         first = 2;
+    }
+    std::string problem;
+    if (!registryLocation(&problem)) {
+        std::fprintf(stderr, "lumen-client: %s\n", problem.c_str());
+        return 1;
     }
     CLSID clsid{};
     if (const HRESULT hr = CLSIDFromProgID(kExportVersionIndependentProgId, &clsid); FAILED(hr)) {
