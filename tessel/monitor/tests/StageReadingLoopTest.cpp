@@ -536,7 +536,7 @@ TEST_F(StageReadingLoopTest, ARecordWithARefusedPieceLeavesNoLineInTheResultsFil
         expected += StageResultsFile::RecordLine(values);
     }
     EXPECT_EQ(FileText(path), expected);
-    EXPECT_EQ(frm.MaxAvgTxt->text(), Signed(Records(39).back()[25]));
+    EXPECT_EQ(frm.MaxAvgTxt->text(), Signed(static_cast<int>(plot.TracePoints(2).At(3))));
 }
 
 TEST_F(StageReadingLoopTest, ALineThatDoesNotReachTheFileEndsTheRecording) {
