@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "BoardFixture.h"
@@ -142,6 +143,21 @@ TEST_F(StageReadingEngineTest, AFullRecordRunIgnoresItsFirstRecordRangesOnItsSec
     EXPECT_EQ(view.refreshes, 0);
 }
 
+// A table of cases on the engine; each row names itself, in test names and in failures.
+template <class Row>
+class EngineTable : public StageReadingEngineTest, public ::testing::WithParamInterface<Row> {};
+
+template <class Row>
+requires std::is_convertible_v<decltype(Row::name), const char*>
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+template <class Row>
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+    return info.param.name;
+}
+
 struct RefusedPieceCase {
     const char* name;
     int tab;
@@ -149,12 +165,7 @@ struct RefusedPieceCase {
     int piece;  // 1-3 of the full record, 1 of the compact one
 };
 
-void PrintTo(const RefusedPieceCase& row, std::ostream* os) {
-    *os << row.name;
-}
-
-class RefusedPiece : public StageReadingEngineTest,
-                     public ::testing::WithParamInterface<RefusedPieceCase> {};
+using RefusedPiece = EngineTable<RefusedPieceCase>;
 
 // A record whose reply refused a piece (another address echoed, data past the packet) holds
 // words the chip never gave: the run drops it and goes on with the next record.
@@ -193,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedPieceCase{"ThirdPieceOffset", 1, SIM_FAULT_BAD_OFFSET, 3},
                       RefusedPieceCase{"CompactEcho", 0, SIM_FAULT_WRONG_ECHO, 1},
                       RefusedPieceCase{"CompactOffset", 0, SIM_FAULT_BAD_OFFSET, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName<RefusedPieceCase>);
 
 struct ChartCase {
     const char* name;
@@ -202,12 +213,7 @@ struct ChartCase {
     std::vector<int> viewTops;
 };
 
-void PrintTo(const ChartCase& row, std::ostream* os) {
-    *os << row.name;
-}
-
-class ChartRanging : public StageReadingEngineTest,
-                     public ::testing::WithParamInterface<ChartCase> {};
+using ChartRanging = EngineTable<ChartCase>;
 
 // The view top follows MAX_AVG up on both tabs; on the setup tab it also comes back down when
 // the average lies more than 1000 counts below it.
@@ -243,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {30000, 33000, 34000, 33600, 33300, 20000},
                   {33500, 34500, 33800, 20500}},
         ChartCase{"DataTab", 1, {30000, 33000, 34000, 33600, 33300, 20000}, {33500, 34500}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    RowName<ChartCase>);
 
 TEST_F(StageReadingEngineTest, QuietRecordsReestimateOnTheSixteenthAndAfterAStatusBit) {
     Select(0);
