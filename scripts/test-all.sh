@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and under AddressSanitizer + UndefinedBehaviorSanitizer) and
-# runs every test headless; then the fuzz targets (when clang is there) and a short run of the
-# programs under a real X server.
+# runs every test headless; then every fuzz target for a short while and a short run of the
+# sanitized programs under a real X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,4 +19,6 @@ export ASAN_OPTIONS=detect_leaks=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt"
 export UBSAN_OPTIONS=print_stacktrace=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+scripts/fuzz.sh
 scripts/smoke-x11.sh build-asan

@@ -4,37 +4,17 @@
 // prints "holding" and keeps the library loaded until its standard input ends, so that other
 // clients can share the values meanwhile.
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <optional>
 #include <string>
 
+#include "ClientArguments.h"
 #include "export/LumenGuids.h"
 #include "runtime/Activation.h"
 #include "runtime/Automation.h"
 
 namespace {
-
-bool isHexadecimal(const std::string& text) {
-    const std::size_t sign = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
-    return text.compare(sign, 2, "0x") == 0 || text.compare(sign, 2, "0X") == 0;
-}
-
-// Decimal or 0x-hexadecimal; hexadecimal up to 0xFFFFFFFF wraps to the signed value. A leading
-// zero stays decimal: "010" is ten, not eight.
-std::optional<LONG> parseValue(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, isHexadecimal(text) ? 16 : 10);
-    if (errno != 0 || *end != '\0' || value < -2147483648LL || value > 0xFFFFFFFFLL) {
-        return std::nullopt;
-    }
-    return static_cast<LONG>(static_cast<std::uint32_t>(value));
-}
 
 bool fail(const std::string& what, HRESULT hr) {
     std::fprintf(stderr, "lumen-client: %s: 0x%08X\n", what.c_str(), static_cast<unsigned>(hr));
