@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only where they are missing.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
+packages=(cmake g++ make pkg-config python3 qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev         # the fuzz targets (libFuzzer)
     xvfb openbox xdotool imagemagick # the smoke run under a real X server
 )

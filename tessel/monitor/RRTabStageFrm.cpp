@@ -25,8 +25,6 @@ namespace {
 constexpr const char* kBoxTip =
     "Type Number. Then Press \"Enter\" Or use Arrows to move Up/Down by 50";
 constexpr const char* kBoxRangeMessage = "Value must be a decimal number under 65,535";
-constexpr std::uint32_t kRed = 0x000000FF;
-constexpr std::uint32_t kWhite = 0x00FFFFFF;
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -372,9 +370,8 @@ void RRTabStageFrm::Form_Load() {
     // The firmware captures every sequence ("Continuous").
     WriteBoardField(board::BOARD_CONTROL, board::THRESHOLD_MODE, 0);
     BtnIntEnModeChk->setChecked(false);
-    InterrruptModeStatusShp->setFillColor(kRed);
+    InterrruptModeStatusShp->setFillColor(kActivityRed);
     BtnIntEnModeLbl->setText("Continuous");
-    reading_ = false;
 
     RefreshThresholds();
     ComputeDiagramScale();
@@ -422,7 +419,7 @@ void RRTabStageFrm::ShowSensitivity() {
 }
 
 bool RRTabStageFrm::RefreshThresholds() {
-    if (reading_) {
+    if (engine_.Reading()) {
         const std::array<QLineEdit*, 4> boxes{OffsetLowTxt, OffsetHighTxt, HighClampTxt,
                                               LowClampTxt};
         const std::array<std::int32_t*, 4> members{&OffsetLowValue, &OffsetHighValue,
@@ -477,7 +474,7 @@ void RRTabStageFrm::PlaceMaxLines() {
 }
 
 void RRTabStageFrm::PauseStream() {
-    if (!reading_) return;
+    if (!engine_.Reading()) return;
     StreamBreak();
     platform::Sleep(100);
 }
@@ -587,7 +584,7 @@ void RRTabStageFrm::BtnIntEnModeChk_Click() {
                       BoardSpace);
     }
     BtnIntEnModeLbl->setText(threshold ? "Threshold" : "Continuous");
-    InterrruptModeStatusShp->setFillColor(threshold ? kWhite : kRed);
+    InterrruptModeStatusShp->setFillColor(threshold ? kActivityWhite : kActivityRed);
 }
 
 void RRTabStageFrm::CmdForceCal_Click() {
@@ -600,18 +597,20 @@ void RRTabStageFrm::CmdClearGraph_Click() {
 }
 
 void RRTabStageFrm::SSTab1_Click(int) {
-    const bool wasReading = reading_;
-    warmUp_ = 0;
-    if (wasReading) ReadContQM4720Cmd_Click();
-    int word = board::STAGE_SELECT(CurrentStage);
-    if (SSTab1->CurrentTab() == 0) {
-        HighClampTxt->setFocus();
-        word |= board::COMPACT_RECORD;
-    } else {
-        CurValTxt->setFocus();
-    }
-    WriteRegister(board::MODE_SELECT, word, BoardSpace);
-    if (wasReading) ReadContQM4720Cmd_Click();
+    engine_.ChangeRecord([this] {
+        int word = board::STAGE_SELECT(CurrentStage);
+        if (SSTab1->CurrentTab() == 0) {
+            HighClampTxt->setFocus();
+            word |= board::COMPACT_RECORD;
+        } else {
+            CurValTxt->setFocus();
+        }
+        WriteRegister(board::MODE_SELECT, word, BoardSpace);
+    });
+}
+
+void RRTabStageFrm::ReadContQM4720Cmd_Click() {
+    engine_.Toggle();
 }
 
 void RRTabStageFrm::ShowFormulaPos_Click() {
@@ -635,10 +634,7 @@ void RRTabStageFrm::ShowFormulaNeg_Click() {
 }
 
 void RRTabStageFrm::cmdClose_Click() {
-    if (reading_) {
-        reading_ = false;
-        StreamBreak();
-    }
+    engine_.Halt();
     resultsFile_.Close();
     // Unloads the window also when it is not shown.
     reject();
@@ -646,9 +642,7 @@ void RRTabStageFrm::cmdClose_Click() {
 
 void RRTabStageFrm::Form_Unload() {
     resultsFile_.Close();
-    reading_ = false;
-    restartPending_ = false;
-    StreamBreak();
+    engine_.Unload();
     ready_.Stop();
     unloaded_ = true;
 }

@@ -4,10 +4,8 @@
 // firmware's capture mode, and streams the stage's records into result boxes, a strip chart,
 // three status rows and, while "Save Results" is ticked, a results file.
 //
-// The reading loop runs inside the click of "Read Continuously" and yields with the event
-// pump on every pass. Only one loop is ever on the stack: a start asked for while a stopping
-// loop is still on the stack (a tab change, a quick second click) is made by that loop once it
-// has ended.
+// The reading loop is a StageReadingEngine: it runs inside the click of "Read Continuously" and
+// reaches the window through the StageReadingView hooks that the window implements.
 
 #include <QCheckBox>
 #include <QDialog>
@@ -23,6 +21,7 @@
 #include "Led.h"
 #include "ReadyGuard.h"
 #include "SSTab.h"
+#include "StageReadingEngine.h"
 #include "StageRecords.h"
 #include "StageResultsFile.h"
 #include "StripChart.h"
@@ -31,14 +30,14 @@
 
 namespace tessel {
 
-class RRTabStageFrm : public QDialog {
+class RRTabStageFrm : public QDialog, private StageReadingView {
     Q_OBJECT
 public:
     explicit RRTabStageFrm(QWidget* parent = nullptr);
 
     void Form_Load();
     bool FormReady() const { return ready_.FormReady(); }
-    bool Reading() const { return reading_; }
+    bool Reading() const { return engine_.Reading(); }
 
     // Event procedures.
     void HighClampTxt_KeyPress(int& keyAscii);
@@ -170,15 +169,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The locals of one run of the reading loop.
-    struct Run {
-        std::int16_t status = 0;
-        std::int32_t upper = 0;
-        std::int32_t lower = 0;
-        int idle = 0;
-        TracedValues traced{};
-    };
-
     QWidget* BuildSetupTab();
     QWidget* BuildSettingsFrame();
     QWidget* BuildDataTab();
@@ -191,7 +181,7 @@ private:
     void ShowSensitivity();
 
     // Threshold computation and its diagram.
-    bool RefreshThresholds();
+    bool RefreshThresholds() override;
     void ComputeDiagramScale();
     void DrawThresholdDiagram();
     void PlaceMaxLines();
@@ -202,32 +192,31 @@ private:
     void PauseStream();
     bool EditSensitivity(Field field, int index);
 
-    // The reading loop.
-    void RunReading();
-    bool StartRun(Run& run);
-    void StopReading();
-    void RunPasses(Run& run);
-    bool FullRecordPass(Run& run);
-    bool CompactRecordPass(Run& run);
-    void IdleReestimate(Run& run, const CompactStageRecord& record);
-    void SetUpperLimit(Run& run, std::int32_t value);
-    void SetLowerLimit(Run& run, std::int32_t value);
-    void ShowTraces(const Run& run);
-    void ShowStatusWords(const StatusWords& words);
-    void ShowResultWords(const StageRecord& record, int first, int last);
-    void SetRunControlsEnabled(bool enabled);
+    // What the reading loop shows (StageReadingDisplay.cpp).
+    int ShownTab() const override;
+    bool ChipIsPowered() const override;
+    ChartOffsets Offsets() const override;
+    void ShowRunCaption(const char* caption) override;
+    void EnableRunControls(bool enabled) override;
+    void ShowActivity(std::uint32_t bgr) override;
+    void ShowResultWords(const StageRecord& record, int first, int last) override;
+    void ShowStatusWords(const StatusWords& words) override;
+    void RangeChartTop(std::int32_t scaleMax, std::int32_t viewMax) override;
+    void RangeChartBottom(std::int32_t scaleMin, std::int32_t viewMin) override;
+    void ShowTraces(const TracedValues& values, bool shown) override;
+    void KeepRecord(const TracedValues& values) override;
+    void TakeAmbient(std::int32_t ambient) override;
+    void ShowEstimates(std::int32_t offsetLow, std::int32_t offsetHigh,
+                       std::int32_t ambient) override;
     void SaveResultsLine(const TracedValues& values);
     void RefuseResultsFile();
 
     std::array<QLineEdit*, StageRecord::kResultWords> resultBoxes_{};
     ReadyGuard ready_{150};
     StageResultsFile resultsFile_;
-    bool reading_ = false;
-    int warmUp_ = 0;
+    StageReadingEngine engine_{*this};
     // The sensitivity copy came from the chip: only then may a list edit write it whole.
     bool sensitivityRead_ = false;
-    bool loopOnStack_ = false;
-    bool restartPending_ = false;
     bool unloaded_ = false;
 };
 

@@ -2,7 +2,8 @@
 // Control surface of the simulated evaluation board, exported by the same library as the four
 // USB functions. Tests set up a scenario, move simulated fingers, inject faults, reach any
 // register directly and read the log of every vendor request. Nothing here is needed to run
-// the board: without a call the library starts as the default board with a demo finger.
+// the board: without a call the library starts in the scenario of its environment (see
+// SimBoard_EnvironmentScenario), by default the default board with a demo finger.
 //
 // The simulated board identifies itself on USB with vendor ID SIM_BOARD_VENDOR_ID and product
 // ID SIM_BOARD_PRODUCT_ID; its ID EEPROM carries the same vendor ID in bytes 1-2.
@@ -36,6 +37,13 @@ typedef struct SimBoardScenario {
 /* The default scenario: the values above, an ID EEPROM that matches the default chip
  * (0xC0, vendor ID low/high, 0x32, 0xB0, 0, 0, 0, then 0xFF), seed 1, no demo finger. */
 SIM_BOARD_API void SimBoard_DefaultScenario(SimBoardScenario* scenario);
+
+/* The scenario of a plain run, the one the library powers up in when it loads: the default
+ * scenario with the demo finger, changed by the environment variables SIMBOARD_BOARD_TYPE,
+ * SIMBOARD_PART_ID, SIMBOARD_FIRMWARE_REVISION, SIMBOARD_EEPROM, SIMBOARD_INTERFACE and
+ * SIMBOARD_FINGER (usb-drivers/README.md). Each value that is not accepted keeps its default
+ * and writes one line to standard error. */
+SIM_BOARD_API void SimBoard_EnvironmentScenario(SimBoardScenario* scenario);
 
 /* Powers the board up afresh in the scenario (null: the default scenario): disconnected, no
  * firmware, chip and board registers at their initial values, no touches, an empty log and no

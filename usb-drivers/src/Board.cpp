@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iostream>  // standard error is ready before the board comes up at load, below
 
 #include "IntelHex.h"
 #include "RegisterPackets.h"
@@ -53,16 +54,20 @@ std::mutex& Board::Lock() {
     return lock;
 }
 
-// Without a test to drive it the board starts as the default board with its demo finger. It
-// keeps no request log until a test resets it: nothing would read the log, and a demo run of
-// hours would fill memory with it.
+// Without a test to drive it the board starts in the scenario its environment chooses, with
+// its demo finger. It keeps no request log until a test resets it: nothing would read the log,
+// and a demo run of hours would fill memory with it.
 Board::Board() : chip_(fingers_), firmware_(chip_, fingers_) {
     SimBoardScenario scenario;
-    SimBoard_DefaultScenario(&scenario);
-    scenario.demoFinger = 1;
+    SimBoard_EnvironmentScenario(&scenario);
     Reset(scenario);
     logging_ = false;
 }
+
+namespace {
+// The board comes up as the library loads, so that a bad SIMBOARD_* value is reported at once.
+[[maybe_unused]] const bool kBoardAtLoad = (Board::Instance(), true);
+}  // namespace
 
 std::int64_t Board::clockMs() const {
     return clock_ ? clock_(clockContext_) : steadyMs(nullptr);
@@ -230,7 +235,7 @@ std::int16_t Board::serveRegisterAccess(std::int32_t value, std::uint16_t index,
     if (read.chipSpace) {
         for (int i = 0; i < read.count; ++i) {
             const int address = read.address + i;
-            reply.words.push_back(address < chip::kRegisterCount ? chip_.Read(address) : 0);
+            reply.words.push_back(address < chip::kRegisterCount ? chip_.ReadForHost(address) : 0);
         }
     } else {
         reply.words = firmware_.Read(read.address, read.count, index, nowUs_);
@@ -259,7 +264,7 @@ std::int16_t Board::serveEeprom(bool write, std::int32_t value, std::uint16_t in
 
 void Board::Touch(int sensor, int perMille) {
     catchUp();
-    if (sensor >= 0 && sensor < SIM_BOARD_SENSOR_COUNT) fingers_.Hold(sensor, perMille, nowUs_);
+    if (sensor >= 0 && sensor < SIM_BOARD_SENSOR_COUNT) fingers_.Hold(sensor, perMille);
 }
 
 void Board::StartGesture(Gesture gesture) {

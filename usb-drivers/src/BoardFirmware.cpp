@@ -41,6 +41,8 @@ void BoardFirmware::PowerUp(const FirmwareIdentity& identity) {
     kind_ = RecordKind::kNone;
     stage_ = 0;
     capturedSeq_ = consumedSeq_ = 0;
+    commands_.Reset();
+    carriedButtons_ = carriedSlider_ = 0;
     snapshot_.clear();
     snapshotOpen_ = false;
     lastStatus_ = 0;
@@ -52,14 +54,27 @@ SliderParameters BoardFirmware::sliderParameters() const {
             static_cast<std::int16_t>(regs_[DISPLACEMENT_OFFSET]), regs_[POSITION_RATIO]};
 }
 
+CommandSettings BoardFirmware::commandSettings() const {
+    CommandSettings settings;
+    settings.boardType = regs_[BOARD_TYPE];
+    settings.buttonsCarried = CarriesButtonWord(kind_);
+    settings.sliderCarried = CarriesSliderWord(kind_, regs_[BOARD_TYPE]);
+    settings.joyPad = kind_ == RecordKind::kJoyPad;
+    settings.scrollSetting = regs_[SCROLL_SETTING];
+    settings.itemResolution = regs_[ITEM_RESOLUTION];
+    settings.boardControl = regs_[BOARD_CONTROL];
+    settings.positions = regs_[NUMBER_OF_POSITIONS];
+    return settings;
+}
+
 int BoardFirmware::recordLength() const {
     return RecordLength(kind_, regs_[BOARD_TYPE]);
 }
 
 std::uint16_t BoardFirmware::Peek(std::uint16_t address, std::int64_t nowUs) const {
     address %= regs_.size();
-    if (address == BUTTON_REGISTER) return fingers_.ButtonWord(nowUs);
-    if (address == SLIDER_REGISTER) return fingers_.SliderWord(nowUs);
+    if (address == BUTTON_REGISTER) return commands_.ButtonWord(fingers_.ButtonWord(nowUs));
+    if (address == SLIDER_REGISTER) return commands_.SliderWord(fingers_.SliderWord(nowUs));
     return regs_[address];
 }
 
@@ -85,6 +100,8 @@ std::vector<std::uint16_t> BoardFirmware::readRecord(int first, int count) {
         snapshot_.assign(regs_.begin() + RESULT_WINDOW,
                          regs_.begin() + RESULT_WINDOW + kResultWindowSize);
         snapshotSeq_ = capturedSeq_;
+        snapshotButtons_ = carriedButtons_;
+        snapshotSlider_ = carriedSlider_;
         snapshotOpen_ = true;
     }
     std::vector<std::uint16_t> words;
@@ -92,6 +109,7 @@ std::vector<std::uint16_t> BoardFirmware::readRecord(int first, int count) {
         words.push_back(i < kResultWindowSize ? snapshot_[i] : 0);
     }
     if (first + count >= recordLength()) {
+        if (snapshotSeq_ > consumedSeq_) commands_.Delivered(snapshotButtons_, snapshotSlider_);
         consumedSeq_ = std::max(consumedSeq_, snapshotSeq_);
         snapshotOpen_ = false;
     }
@@ -149,22 +167,31 @@ void BoardFirmware::takeMode(std::uint16_t word) {
             kind_ = (word & COMPACT_RECORD) ? RecordKind::kCompactStage : RecordKind::kStage;
             stage_ = std::countr_zero(static_cast<unsigned>(word & 0x0FFF));
     }
-    // A new mode starts with nothing waiting.
+    // A new mode starts with nothing waiting, neither a record nor a go command.
     consumedSeq_ = capturedSeq_;
+    commands_.DropWaiting();
     snapshotOpen_ = false;
 }
 
 // Continuous capture takes every sequence; threshold capture takes the sequences where a stage
-// is beyond a threshold, and the first one after, so that the release is seen too.
+// is beyond a threshold, and the first one after, so that the release is seen too, and those
+// where a go command still waits for its record.
 void BoardFirmware::OnSequence(std::int64_t timeUs) {
+    const std::uint16_t buttons = fingers_.ButtonWord(timeUs);
+    const std::uint16_t slider = fingers_.SliderWord(timeUs);
+    commands_.OnSequence(timeUs, buttons, slider, commandSettings());
     const std::uint32_t status = chipStatus(chip_);
-    const bool due =
-        (regs_[BOARD_CONTROL] & THRESHOLD_MODE) == 0 || status != 0 || lastStatus_ != 0;
+    const bool due = (regs_[BOARD_CONTROL] & THRESHOLD_MODE) == 0 || status != 0 ||
+                     lastStatus_ != 0 || commands_.Waiting();
     lastStatus_ = status;
     if (kind_ == RecordKind::kNone || !due) return;
-    const CaptureSource source{chip_, fingers_, timeUs, regs_[BOARD_TYPE], sliderParameters()};
+    const int boardType = regs_[BOARD_TYPE];
+    const CaptureSource source{chip_, commands_.ButtonWord(buttons), commands_.SliderWord(slider),
+                               boardType, sliderParameters()};
     const std::vector<std::uint16_t> record = BuildRecord(kind_, stage_, source);
     std::copy(record.begin(), record.end(), regs_.begin() + RESULT_WINDOW);
+    carriedButtons_ = CarriesButtonWord(kind_) ? source.buttonWord : 0;
+    carriedSlider_ = CarriesSliderWord(kind_, boardType) ? source.sliderWord : 0;
     ++capturedSeq_;
 }
 

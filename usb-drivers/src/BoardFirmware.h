@@ -2,13 +2,15 @@
 // The board firmware: its own registers (BoardSpace), the mode words and stage selections of
 // MODE_SELECT, and the records it captures into RESULT_WINDOW at the end of each conversion
 // sequence. A record read in pieces (RequestIndex 1) is served from one snapshot taken by its
-// first piece; the piece that reaches the record's end consumes it.
+// first piece; the piece that reaches the record's end consumes it, and with it the go
+// commands it carried.
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "Fingers.h"
+#include "GoCommands.h"
 #include "Qm4730Model.h"
 #include "Records.h"
 
@@ -73,15 +75,23 @@ private:
     void takeMode(std::uint16_t word);
     int recordLength() const;
     SliderParameters sliderParameters() const;
+    CommandSettings commandSettings() const;
     std::vector<std::uint16_t> readRecord(int first, int count);
 
     Qm4730Model& chip_;
     const Fingers& fingers_;
+    GoCommands commands_;
     std::array<std::uint16_t, 0x400> regs_{};
     RecordKind kind_ = RecordKind::kNone;
     int stage_ = 0;
     std::uint32_t capturedSeq_ = 0;
     std::uint32_t consumedSeq_ = 0;
+    // The button and slider words of the record in RESULT_WINDOW and of the snapshot (0 for
+    // records that carry none).
+    std::uint16_t carriedButtons_ = 0;
+    std::uint16_t carriedSlider_ = 0;
+    std::uint16_t snapshotButtons_ = 0;
+    std::uint16_t snapshotSlider_ = 0;
     std::vector<std::uint16_t> snapshot_;
     std::uint32_t snapshotSeq_ = 0;
     bool snapshotOpen_ = false;

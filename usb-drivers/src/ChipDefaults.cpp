@@ -40,6 +40,9 @@ std::array<std::uint16_t, kRegisterCount> InitialRegisters() {
     regs[AMB_COMP_CTRL0] = 0x0442;
     regs[AMB_COMP_CTRL1] = 0x4164;
     regs[AMB_COMP_CTRL2] = 0x40FF;
+    regs[STAGE_LOW_INT_EN] = kStageBits;  // every stage's status bits show
+    regs[STAGE_HIGH_INT_EN] = kStageBits;
+    regs[STAGE_COMPLETE_INT_EN] = kStageBits;
     for (int stage = 0; stage < kStageCount; ++stage) {
         regs[SetupAddress(stage, CIN_LOW_SETUP)] = 0xFFFF;  // every input on Bias
         regs[SetupAddress(stage, CIN_HIGH_SETUP)] = 0x3FFF;

@@ -8,6 +8,7 @@ namespace simboard::chip {
 inline constexpr int kStageCount = 12;
 inline constexpr int kSensorCount = 13;
 inline constexpr int kRegisterCount = 0x400;
+inline constexpr std::uint16_t kStageBits = 0x0FFF;  // bit s of a status or enable register
 
 inline constexpr std::uint16_t PWR_CONTROL = 0x000;
 inline constexpr std::uint16_t STAGE_CAL_EN = 0x001;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ControlWords.h"
+
 namespace simboard {
 
 namespace {
@@ -10,54 +12,20 @@ namespace {
 constexpr std::int64_t kMs = 1000;
 constexpr int kTouched = 500;         // strength from which a button or the slider counts
 constexpr int kSegmentTouched = 300;  // strength from which a slider segment counts
-constexpr int kCommandTravel = 32;    // slider travel that makes a go-up or go-down command
-constexpr std::int64_t kCommandPulse = 50 * kMs;
-constexpr std::int64_t kCommandRepeat = 400 * kMs;  // while a button stays held
 constexpr std::int64_t kTapLongest = 300 * kMs;
 constexpr std::int64_t kTapShown = 200 * kMs;
-
-// BUTTON_REGISTER: the five buttons, then the go commands of Down, Up, Left and Right in the
-// same order.
-enum ButtonBits : std::uint16_t {
-    DOWN_BUTTON = 1u << 0,
-    UP_BUTTON = 1u << 1,
-    LEFT_BUTTON = 1u << 2,
-    RIGHT_BUTTON = 1u << 3,
-    CENTRE_BUTTON = 1u << 4,
-    GO_DOWN_COMMAND = 1u << 5,
-    GO_UP_COMMAND = 1u << 6,
-    GO_LEFT_COMMAND = 1u << 7,
-    GO_RIGHT_COMMAND = 1u << 8,
-};
-
-enum SliderBits : std::uint16_t {
-    TWO_FINGERS_TOUCHING = 1u << 10,
-    LARGE_FINGER_ACROSS = 1u << 11,
-    SLIDER_GO_DOWN_COMMAND = 1u << 12,
-    SLIDER_GO_UP_COMMAND = 1u << 13,
-    SLIDER_TAP = 1u << 14,
-    SLIDER_ACTIVATION = 1u << 15,
-};
-
-// Whole command travels in a slide's travel, rounded towards minus infinity.
-int travelSteps(int travel) {
-    return travel >= 0 ? travel / kCommandTravel
-                       : -((-travel + kCommandTravel - 1) / kCommandTravel);
-}
 
 }  // namespace
 
 void Fingers::Reset(std::uint32_t seed, bool demoFinger, std::int64_t nowUs) {
     held_.fill(0);
-    heldSinceUs_.fill(0);
     gesture_ = {};
     demoFinger_ = demoFinger;
     random_ = Random(seed);
     nextDemoUs_ = nowUs + random_.Between(1000, 3000) * kMs;
 }
 
-void Fingers::Hold(int sensor, int perMille, std::int64_t nowUs) {
-    if (held_[sensor] < kTouched) heldSinceUs_[sensor] = nowUs;
+void Fingers::Hold(int sensor, int perMille) {
     held_[sensor] = std::clamp(perMille, 0, 1000);
 }
 
@@ -123,31 +91,18 @@ int Fingers::Strength(int sensor, std::int64_t timeUs) const {
     return std::max(held_[sensor], gestureStrength(sensor, timeUs));
 }
 
-std::int64_t Fingers::pressStart(int button, std::int64_t timeUs) const {
-    const int sensor = kFirstButtonSensor + button;
-    if (held_[sensor] >= kTouched) return heldSinceUs_[sensor];
-    if (gestureStrength(sensor, timeUs) >= kTouched) return gesture_.startUs;
-    return -1;
-}
-
 std::uint16_t Fingers::ButtonWord(std::int64_t timeUs) const {
     std::uint16_t word = 0;
     for (int b = 0; b < kButtonCount; ++b) {
-        const std::int64_t since = pressStart(b, timeUs);
-        if (since < 0) continue;
-        word |= DOWN_BUTTON << b;
-        // Down, Up, Left and Right give the go commands; Centre gives none.
-        if (b < 4 && (timeUs - since) % kCommandRepeat < kCommandPulse)
-            word |= GO_DOWN_COMMAND << b;
+        if (Strength(kFirstButtonSensor + b, timeUs) >= kTouched) word |= DOWN_BUTTON << b;
     }
     return word;
 }
 
 std::uint16_t Fingers::SliderWord(std::int64_t timeUs) const {
     std::uint16_t word = 0;
-    const bool slide = gesture_.kind == Gesture::kSlide;
-    if (slide && gesture_.endUs - gesture_.startUs <= kTapLongest && timeUs >= gesture_.endUs &&
-        timeUs < gesture_.endUs + kTapShown) {
+    if (gesture_.kind == Gesture::kSlide && gesture_.endUs - gesture_.startUs <= kTapLongest &&
+        timeUs >= gesture_.endUs && timeUs < gesture_.endUs + kTapShown) {
         word |= SLIDER_TAP;
     }
     int total = 0;
@@ -169,14 +124,6 @@ std::uint16_t Fingers::SliderWord(std::int64_t timeUs) const {
     word |= SLIDER_ACTIVATION | static_cast<std::uint16_t>(weighted * 255 / (7 * total));
     if (touched > 2) word |= LARGE_FINGER_ACROSS;
     if (touched > 0 && last - first + 1 > touched) word |= TWO_FINGERS_TOUCHING;
-    if (slide && timeUs >= gesture_.startUs && timeUs < gesture_.endUs) {
-        // A pulse whenever the travel passed another multiple of the command travel lately.
-        const int before = slidePosition(std::max(gesture_.startUs, timeUs - kCommandPulse));
-        const int steps = travelSteps(slidePosition(timeUs) - gesture_.from);
-        const int stepsBefore = travelSteps(before - gesture_.from);
-        if (steps > stepsBefore) word |= SLIDER_GO_UP_COMMAND;
-        if (steps < stepsBefore) word |= SLIDER_GO_DOWN_COMMAND;
-    }
     return word;
 }
 

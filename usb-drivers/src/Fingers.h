@@ -28,7 +28,7 @@ class Fingers {
 public:
     void Reset(std::uint32_t seed, bool demoFinger, std::int64_t nowUs);
 
-    void Hold(int sensor, int perMille, std::int64_t nowUs);
+    void Hold(int sensor, int perMille);
     void ReleaseAll();
     void Start(const Gesture& gesture);
     // Lets the demo finger start the gestures it has planned up to this time.
@@ -36,21 +36,17 @@ public:
 
     // Touch strength of a sensor input, 0 (none) to 1000 (full).
     int Strength(int sensor, std::int64_t timeUs) const;
-    // BUTTON_REGISTER and SLIDER_REGISTER as the firmware derives them from the fingers. The go
-    // commands are short pulses: one when a button is pressed and again while it stays held,
-    // one for every 32 positions a finger slides.
+    // BUTTON_REGISTER and SLIDER_REGISTER as the fingers make them, without the go commands
+    // (the firmware adds those).
     std::uint16_t ButtonWord(std::int64_t timeUs) const;
     std::uint16_t SliderWord(std::int64_t timeUs) const;
 
 private:
     int gestureStrength(int sensor, std::int64_t timeUs) const;
     int slidePosition(std::int64_t timeUs) const;
-    // When the button's present press began, or -1 when it is not pressed.
-    std::int64_t pressStart(int button, std::int64_t timeUs) const;
     void planDemoGesture(std::int64_t startUs);
 
     std::array<int, 13> held_{};
-    std::array<std::int64_t, 13> heldSinceUs_{};
     Gesture gesture_;
     bool demoFinger_ = false;
     std::int64_t nextDemoUs_ = 0;

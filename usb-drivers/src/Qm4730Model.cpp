@@ -1,6 +1,7 @@
 #include "Qm4730Model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -13,7 +14,6 @@ using namespace chip;
 
 namespace {
 
-constexpr int kNoise = 6;  // counts either side
 constexpr int kProximityFloor = 8;
 
 std::uint16_t clamp16(int value) {
@@ -38,10 +38,16 @@ int average(const Array& values) {
                             static_cast<long>(values.size()));
 }
 
-// The chip's threshold rule: a quarter of the adaptive offset, plus 3/64 of it per step of
-// sensitivity.
-int thresholdDistance(int offset, int sensitivity) {
-    return offset / 4 + (offset - offset / 4) / 16 * sensitivity;
+// A converter with more bias current settles further within its conversion: the noise spreads
+// less, by CDC_BIAS (100 %, 120 %, 135 %, 150 %).
+constexpr int kNoiseByBias[] = {6, 5, 4, 3};  // counts either side
+
+// The chip's threshold: a quarter of the adaptive offset beyond the ambient, plus 3/64 of the
+// offset per step of sensitivity, to the nearest count (halves to even). side: 1 above, -1
+// below the ambient.
+int threshold(int ambient, int offset, int sensitivity, int side) {
+    const double distance = offset / 4.0 + (offset - offset / 4.0) / 16.0 * sensitivity;
+    return static_cast<int>(std::nearbyint(ambient + side * distance));
 }
 
 }  // namespace
@@ -59,8 +65,8 @@ void Qm4730Model::LoadInitialValues() {
     regs_ = InitialRegisters();
     regs_[PART_ID] = partId;
     stages_ = {};
-    for (int s = 0; s < kStageCount; ++s) recalibrate(s);
-    publishStatus();
+    completedSinceRead_ = 0;
+    recalibrateAll();
     nextSequenceUs_ = nowUs_ + SequencePeriodUs();
 }
 
@@ -97,6 +103,7 @@ void Qm4730Model::RunSequence() {
         stages_[s].high = stages_[s].low = stages_[s].proximity = false;
     }
     publishStatus();
+    markComplete();
     nextSequenceUs_ = at + SequencePeriodUs();
 }
 
@@ -124,7 +131,8 @@ int Qm4730Model::convert(int stage, std::int64_t timeUs) const {
 int Qm4730Model::noise(int stage) const {
     const std::uint64_t key =
         (std::uint64_t{seed_} << 32) ^ (std::uint64_t(stage) << 24) ^ stages_[stage].samples;
-    return static_cast<int>(Mix(key) % (2 * kNoise + 1)) - kNoise;
+    const int spread = kNoiseByBias[regs_[PWR_CONTROL] >> 14];
+    return static_cast<int>(Mix(key) % (2 * spread + 1)) - spread;
 }
 
 int Qm4730Model::maxAverage(const StageState& s) const {
@@ -136,13 +144,12 @@ int Qm4730Model::minAverage(const StageState& s) const {
 
 int Qm4730Model::maxThreshold(int stage) const {
     const StageState& s = stages_[stage];
-    return s.ambient +
-           thresholdDistance(average(s.maxDeltas), (setup(stage, SENSITIVITY) >> 8) & 0xF);
+    return threshold(s.ambient, average(s.maxDeltas), (setup(stage, SENSITIVITY) >> 8) & 0xF, 1);
 }
 
 int Qm4730Model::minThreshold(int stage) const {
     const StageState& s = stages_[stage];
-    return s.ambient - thresholdDistance(average(s.minDeltas), setup(stage, SENSITIVITY) & 0xF);
+    return threshold(s.ambient, average(s.minDeltas), setup(stage, SENSITIVITY) & 0xF, -1);
 }
 
 void Qm4730Model::updateStage(int stage, int result) {
@@ -190,6 +197,13 @@ void Qm4730Model::trackAmbient(int stage) {
     }
 }
 
+// Calibration converts every stage once, which completes them as a sequence does.
+void Qm4730Model::recalibrateAll() {
+    for (int s = 0; s < kStageCount; ++s) recalibrate(s);
+    publishStatus();
+    markComplete();
+}
+
 void Qm4730Model::recalibrate(int stage) {
     StageState& s = stages_[stage];
     const int result = convert(stage, nowUs_);
@@ -231,6 +245,8 @@ void Qm4730Model::publish(int stage) {
     regs_[CDC_RESULT_S0 + stage] = clamp16(s.conv);
 }
 
+// The limit status bits of a stage show only while its interrupt is enabled; proximity is not
+// gated.
 void Qm4730Model::publishStatus() {
     std::uint16_t low = 0;
     std::uint16_t high = 0;
@@ -240,10 +256,29 @@ void Qm4730Model::publishStatus() {
         high |= stages_[s].high ? 1u << s : 0;
         proximity |= stages_[s].proximity ? 1u << s : 0;
     }
-    regs_[STAGE_LOW_INT_STATUS] = low;
-    regs_[STAGE_HIGH_INT_STATUS] = high;
+    regs_[STAGE_LOW_INT_STATUS] =
+        static_cast<std::uint16_t>(low & regs_[STAGE_LOW_INT_EN] & kStageBits);
+    regs_[STAGE_HIGH_INT_STATUS] =
+        static_cast<std::uint16_t>(high & regs_[STAGE_HIGH_INT_EN] & kStageBits);
     regs_[PROXIMITY_STATUS] = proximity;
-    regs_[STAGE_COMPLETE_INT_STATUS] = static_cast<std::uint16_t>((2u << LastSequenceStage()) - 1);
+}
+
+// The stages of a finished sequence set their complete bits, where enabled; the bits stay set
+// until the host reads them.
+void Qm4730Model::markComplete() {
+    const auto completed = static_cast<std::uint16_t>(((2u << LastSequenceStage()) - 1) &
+                                                      regs_[STAGE_COMPLETE_INT_EN] & kStageBits);
+    regs_[STAGE_COMPLETE_INT_STATUS] |= completed;
+    completedSinceRead_ |= completed;
+}
+
+std::uint16_t Qm4730Model::ReadForHost(std::uint16_t address) {
+    const std::uint16_t value = Read(address);
+    if (address % kRegisterCount == STAGE_COMPLETE_INT_STATUS) {
+        regs_[STAGE_COMPLETE_INT_STATUS] &= static_cast<std::uint16_t>(~completedSinceRead_);
+        completedSinceRead_ = 0;
+    }
+    return value;
 }
 
 void Qm4730Model::reschedule(bool wasShutDown) {
@@ -261,10 +296,7 @@ void Qm4730Model::Write(std::uint16_t address, std::uint16_t value) {
     }
     if (address == AMB_COMP_CTRL0) {
         regs_[address] = value & ~(FORCE_CAL | CONV_RESET);
-        if (value & FORCE_CAL) {
-            for (int s = 0; s < kStageCount; ++s) recalibrate(s);
-            publishStatus();
-        }
+        if (value & FORCE_CAL) recalibrateAll();
         if (value & CONV_RESET) nextSequenceUs_ = nowUs_ + SequencePeriodUs();
         return;
     }
@@ -281,6 +313,8 @@ void Qm4730Model::Poke(std::uint16_t address, std::uint16_t value) {
     address %= kRegisterCount;
     const bool wasShutDown = ShutDown();
     regs_[address] = value;
+    // A complete status stored as it is stays until conversions set its bits again.
+    if (address == STAGE_COMPLETE_INT_STATUS) completedSinceRead_ = 0;
     if (address == PWR_CONTROL) reschedule(wasShutDown);
 }
 

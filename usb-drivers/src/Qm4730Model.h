@@ -32,6 +32,9 @@ public:
     std::uint16_t Read(std::uint16_t address) const {
         return regs_[address % chip::kRegisterCount];
     }
+    // A read over the chip's serial interface: reading the complete status clears the bits that
+    // conversions set since the last such read.
+    std::uint16_t ReadForHost(std::uint16_t address);
     // A write as the chip takes it: read-only registers ignore it, command bits act.
     void Write(std::uint16_t address, std::uint16_t value);
     // Stores the value as it is.
@@ -62,10 +65,12 @@ private:
     int noise(int stage) const;
     void updateStage(int stage, int result);
     void trackAmbient(int stage);
+    void recalibrateAll();
     void recalibrate(int stage);
     void reloadOffsets(int stage);
     void publish(int stage);
     void publishStatus();
+    void markComplete();
     void reschedule(bool wasShutDown);
     int maxAverage(const StageState& s) const;
     int minAverage(const StageState& s) const;
@@ -76,6 +81,7 @@ private:
     const Fingers& fingers_;
     std::array<std::uint16_t, chip::kRegisterCount> regs_{};
     std::array<StageState, chip::kStageCount> stages_{};
+    std::uint16_t completedSinceRead_ = 0;  // complete bits set by conversions, not yet read
     std::uint32_t seed_ = 1;
     std::int64_t nowUs_ = 0;
     std::int64_t nextSequenceUs_ = 0;

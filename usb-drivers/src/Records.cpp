@@ -66,7 +66,7 @@ std::uint16_t touchFlags(const Qm4730Model& chip) {
 
 Words slider1Record(const CaptureSource& src) {
     const Qm4730Model& chip = src.chip;
-    Words w{src.fingers.SliderWord(src.timeUs), chip.Read(STAGE_LOW_INT_STATUS)};
+    Words w{src.sliderWord, chip.Read(STAGE_LOW_INT_STATUS)};
     for (int i = 0; i < kSliderSegments; ++i) w.push_back(chip.Read(ResultAddress(i, CONV_DATA)));
     w.push_back(chip.Read(STAGE_HIGH_INT_STATUS));
     w.push_back(chip.Read(PROXIMITY_STATUS));
@@ -161,10 +161,19 @@ int RecordLength(RecordKind kind, int boardType) {
     return 0;
 }
 
+bool CarriesButtonWord(RecordKind kind) {
+    return kind == RecordKind::kDemo || kind == RecordKind::kJoyPad;
+}
+
+bool CarriesSliderWord(RecordKind kind, int boardType) {
+    return CarriesButtonWord(kind) ||
+           (kind == RecordKind::kSlider && boardType != 58 && boardType != 70);
+}
+
 std::vector<std::uint16_t> BuildRecord(RecordKind kind, int stage, const CaptureSource& source) {
     const Qm4730Model& chip = source.chip;
-    const std::uint16_t buttons = source.fingers.ButtonWord(source.timeUs);
-    const std::uint16_t slider = source.fingers.SliderWord(source.timeUs);
+    const std::uint16_t buttons = source.buttonWord;
+    const std::uint16_t slider = source.sliderWord;
     switch (kind) {
         case RecordKind::kConverter:
             return converterRecord(chip);

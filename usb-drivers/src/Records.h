@@ -23,11 +23,15 @@ struct SliderParameters {
 
 struct CaptureSource {
     const Qm4730Model& chip;
-    const Fingers& fingers;
-    std::int64_t timeUs;
+    std::uint16_t buttonWord;  // BUTTON_REGISTER and SLIDER_REGISTER as the record carries them
+    std::uint16_t sliderWord;
     int boardType;
     SliderParameters slider;
 };
+
+// Whether the record of a kind carries the button word and the slider word.
+bool CarriesButtonWord(RecordKind kind);
+bool CarriesSliderWord(RecordKind kind, int boardType);
 
 int RecordLength(RecordKind kind, int boardType);
 std::vector<std::uint16_t> BuildRecord(RecordKind kind, int stage, const CaptureSource& source);

@@ -3,9 +3,12 @@
 #include "SimBoardControl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include "Board.h"
+#include "Scenario.h"
 
 using simboard::Board;
 using simboard::Gesture;
@@ -13,6 +16,10 @@ using simboard::Gesture;
 namespace {
 
 constexpr std::int64_t kMs = 1000;
+
+const char* environment(const char* name) {
+    return std::getenv(name);
+}
 
 Board& lockedBoard(std::unique_lock<std::mutex>& lock) {
     lock = std::unique_lock(Board::Lock());
@@ -24,24 +31,12 @@ Board& lockedBoard(std::unique_lock<std::mutex>& lock) {
 extern "C" {
 
 void SimBoard_DefaultScenario(SimBoardScenario* scenario) {
+    if (scenario != nullptr) *scenario = simboard::DefaultScenario();
+}
+
+void SimBoard_EnvironmentScenario(SimBoardScenario* scenario) {
     if (scenario == nullptr) return;
-    std::memset(scenario, 0, sizeof *scenario);
-    scenario->partId = 0x1472;
-    scenario->boardType = 1;
-    scenario->firmwareRevision = 0x41;
-    scenario->serialInterface = 0x0004;
-    std::memset(scenario->eeprom, 0xFF, sizeof scenario->eeprom);
-    const uint8_t record[8] = {0xC0,
-                               SIM_BOARD_VENDOR_ID & 0xFF,
-                               SIM_BOARD_VENDOR_ID >> 8,
-                               SIM_BOARD_PRODUCT_ID & 0xFF,
-                               SIM_BOARD_PRODUCT_ID >> 8,
-                               0,
-                               0,
-                               0};
-    std::memcpy(scenario->eeprom, record, sizeof record);
-    scenario->seed = 1;
-    scenario->demoFinger = 0;
+    *scenario = simboard::ScenarioFromEnvironment(environment, std::cerr);
 }
 
 void SimBoard_Reset(const SimBoardScenario* scenario) {

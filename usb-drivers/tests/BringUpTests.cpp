@@ -127,7 +127,7 @@ TEST(UsbLibrary, ExportsOnlyTheUsbFunctionsAndTheControlSurface) {
     }
     EXPECT_EQ(others, (std::set<std::string>{"Connect", "Download_Firmware", "Search_For_Boards",
                                              "Vendor_Request"}));
-    EXPECT_EQ(controls, 21);
+    EXPECT_EQ(controls, 22);
 }
 
 TEST_F(BringUpTest, DefaultEepromMatchesTheDefaultChip) {

@@ -1,6 +1,9 @@
 // The QM4730 model: results that answer to connections, offsets and touches; the ambient,
 // thresholds and status bits; power modes, the sequence period and the command bits.
 
+#include <algorithm>
+#include <cmath>
+
 #include "SimBoardFixture.h"
 
 namespace simboard::testing {
@@ -131,6 +134,125 @@ TEST_F(ChipModelTest, ThresholdsSitAroundTheAmbient) {
     Write(0x083, 0x0006, kChip);  // positive sensitivity 0
     Advance(kSequenceMs);
     EXPECT_EQ(ReadOne(0x0E0 + 26, kChip), ReadOne(Ambient(0), kChip) + 200);
+}
+
+// The program computes a threshold from the ambient, the offset and the sensitivity index
+// (the offset as MAX_AVG - SF_AMB while it streams); the chip's own must agree with it.
+struct Thresholds {
+    int ambient;
+    int maxThreshold;
+    int minThreshold;
+    int expectedMax;
+    int expectedMin;
+};
+
+Thresholds ThresholdsOf(const Reply& block, int sensitivity) {
+    const int ambient = block.word(0);  // SF_AMB, then the block up to MIN_THRESHOLD
+    const double high = block.word(8) - ambient;
+    const double low = ambient - block.word(15);
+    const int pos = (sensitivity >> 8) & 0xF;
+    const int neg = sensitivity & 0xF;
+    return {ambient, block.word(9), block.word(16),
+            static_cast<int>(std::nearbyint(ambient + high / 4 + (high - high / 4) / 16 * pos)),
+            static_cast<int>(std::nearbyint(ambient - low / 4 - (low - low / 4) / 16 * neg))};
+}
+
+TEST_F(ChipModelTest, ThresholdsKeepFollowingTheFormulaThroughTouches) {
+    // Stages 0-3 read the slider's first segments, stage 11 has Centre on its "- Input".
+    const int stages[] = {0, 1, 2, 3, 11};
+    const int sensitivities[] = {0x0000, 0x0501, 0x0905, 0x0F0F, 0x0B07};
+    for (int i = 0; i < 5; ++i) Write(0x083 + 8 * stages[i], sensitivities[i], kChip);
+    auto check = [&](const char* when) {
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(std::string(when) + ", stage " + std::to_string(stages[i]));
+            const Thresholds t =
+                ThresholdsOf(Read(0x0E0 + 36 * stages[i] + 17, 17, kChip), sensitivities[i]);
+            EXPECT_EQ(t.maxThreshold, t.expectedMax);
+            EXPECT_EQ(t.minThreshold, t.expectedMin);
+        }
+    };
+    const int strengths[] = {30, 55, 80, 100, 45};
+    for (int touch = 0; touch < 5; ++touch) {
+        for (int i = 0; i < 4; ++i) SimBoard_TouchSensor(stages[i], strengths[(touch + i) % 5]);
+        SimBoard_TouchSensor(12, strengths[touch]);
+        Advance(10 * kSequenceMs);
+        check("touching");
+        SimBoard_ReleaseAll();
+        Advance(10 * kSequenceMs);
+        check("released");
+    }
+    // Offsets whose threshold falls on a half: it goes to the even count.
+    for (int offset : {2, 6, 10, 1001}) {
+        SCOPED_TRACE(offset);
+        Write(0x085, offset, kChip);  // STAGE0_OFFSET_HIGH
+        Write(0x084, offset, kChip);
+        Advance(kSequenceMs);
+        check("offset written");
+    }
+}
+
+TEST_F(ChipModelTest, CompleteStatusIsClearedByEveryReadUntilTheNextSequence) {
+    Advance(kSequenceMs);
+    EXPECT_EQ(ReadOne(0x00A, kChip), 0x0FFF);
+    EXPECT_EQ(ReadOne(0x00A, kChip), 0);
+    EXPECT_EQ(Read(0x008, 3, kChip).words(3), (std::vector<std::uint16_t>{0, 0, 0}));
+    Advance(kSequenceMs);
+    EXPECT_EQ(SimBoard_ReadChipRegister(0x00A), 0x0FFF);  // a direct look leaves it
+    EXPECT_EQ(Read(0x008, 3, kChip).words(3), (std::vector<std::uint16_t>{0, 0, 0x0FFF}));
+    EXPECT_EQ(ReadOne(0x00A, kChip), 0);
+
+    // Stages 0-5 in low power (a sequence every 218 ms), polled every 40 ms as the status
+    // dialog polls: the bits show once per sequence.
+    Write(0x000, 0x0052, kChip);
+    int shown = 0;
+    for (int t = 0; t < 2000; t += 40) {
+        Advance(40);
+        const std::uint16_t complete = ReadOne(0x00A, kChip);
+        EXPECT_TRUE(complete == 0 || complete == 0x003F) << complete;
+        shown += complete != 0;
+    }
+    EXPECT_NEAR(shown, 2000 / 218, 1);
+}
+
+TEST_F(ChipModelTest, InterruptEnablesGateTheStatusBits) {
+    Write(0x006, 0x0FFF & ~(1 << 4), kChip);  // no high-limit status for stage 4
+    Write(0x005, 0x0FFF & ~(1 << 11), kChip);
+    Write(0x007, 0x00A5, kChip);
+    ReadOne(0x00A, kChip);  // clears what the power-up calibration completed
+    SimBoard_TouchSensor(4, 100);
+    SimBoard_TouchSensor(5, 100);
+    SimBoard_PressButton(SIM_BUTTON_CENTRE);  // low limit of stage 11
+    Advance(kSequenceMs);
+    EXPECT_EQ(ReadOne(0x009, kChip), 1 << 5);
+    EXPECT_EQ(ReadOne(0x008, kChip), 0);
+    EXPECT_EQ(ReadOne(0x00A, kChip), 0x00A5);
+    EXPECT_EQ(ReadOne(0x042, kChip), 1 << 4 | 1 << 5 | 1 << 11);  // proximity is not gated
+
+    // The firmware sees the chip's status as it is: a gated stage captures nothing in
+    // threshold mode.
+    SimBoard_ReleaseAll();
+    Advance(10 * kSequenceMs);
+    Write(7, 0x0002, kBoard);
+    Write(10, 0x0F00, kBoard);
+    SimBoard_TouchSensor(4, 100);
+    Advance(10 * kSequenceMs);
+    EXPECT_EQ(Read(11, 1, kBoard).status(), 0);
+    Write(0x006, 0x0FFF, kChip);
+    Advance(kSequenceMs);
+    EXPECT_EQ(Read(11, 1, kBoard).status(), 1);
+}
+
+TEST_F(ChipModelTest, CdcBiasNarrowsTheNoise) {
+    const int spreads[] = {6, 5, 4, 3};  // counts either side at 100, 120, 135 and 150 %
+    for (int bias = 0; bias < 4; ++bias) {
+        SCOPED_TRACE(bias);
+        Write(0x000, 0x00B0 | bias << 14, kChip);
+        Advance(kSequenceMs);
+        std::vector<int> results;
+        for (int i = 0; i < 300; ++i) results.push_back(ResultAfter(kSequenceMs, 2));
+        const auto [least, most] = std::minmax_element(results.begin(), results.end());
+        EXPECT_EQ(*most - *least, 2 * spreads[bias]);
+    }
 }
 
 TEST_F(ChipModelTest, AmbientFollowsSlowlyOnlyWhenCalibrationIsEnabled) {

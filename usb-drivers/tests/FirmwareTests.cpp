@@ -167,29 +167,24 @@ TEST_F(FirmwareTest, BoardRegistersKeepTheirDefaultsAndReadOnlyOnesIgnoreWrites)
 
 TEST_F(FirmwareTest, ButtonAndSliderRegistersFollowTheFingers) {
     SimBoard_PressButton(SIM_BUTTON_UP);
-    EXPECT_EQ(ReadOne(2, kBoard), 0x0002 | 0x0040);  // UP_BUTTON and a GO_UP_COMMAND pulse
-    Advance(100);
+    EXPECT_EQ(ReadOne(2, kBoard), 0x0002);  // UP_BUTTON; no mode carries a command
+    Write(kModeSelect, 0x0D00, kBoard);
+    Advance(kSequenceMs);
+    EXPECT_EQ(ReadOne(2, kBoard), 0x0002 | 0x0040);  // a GO_UP_COMMAND waits for its record
     SimBoard_PressButton(SIM_BUTTON_CENTRE);
-    EXPECT_EQ(ReadOne(2, kBoard), 0x0012);  // held: the command comes again later
-    Advance(300);
-    EXPECT_EQ(ReadOne(2, kBoard), 0x0012 | 0x0040);
+    Read(kResultWindow, 6, kBoard, 1);
+    EXPECT_EQ(ReadOne(2, kBoard), 0x0012);  // delivered; the centre button gives none
     SimBoard_ReleaseAll();
     EXPECT_EQ(ReadOne(2, kBoard), 0);
 
-    // Sliding from 0 to 255 passes seven multiples of 32: seven go-up pulses, no go-down.
+    Write(kModeSelect, 0, kBoard);
     SimBoard_SwipeSlider(0, 255, 1000);
-    int upPulses = 0;
-    bool up = false;
     for (int t = 0; t < 1000; t += 10) {
         const std::uint16_t word = ReadOne(3, kBoard);
         EXPECT_TRUE(word & 0x8000);  // SLIDER_ACTIVATION
         EXPECT_NEAR(word & 0xFF, t * 255 / 1000, 20);
-        EXPECT_FALSE(word & 0x1000);
-        upPulses += (word & 0x2000) && !up;
-        up = word & 0x2000;
         Advance(10);
     }
-    EXPECT_EQ(upPulses, 7);
     Advance(100);
     EXPECT_EQ(ReadOne(3, kBoard), 0);
 }

@@ -99,14 +99,17 @@ TEST_F(RecordLayoutTest, DemoAndJoyPadRecordsCarryTheButtonAndSliderWords) {
     StartWith(1);
     SimBoard_PressButton(SIM_BUTTON_LEFT);
     SimBoard_TouchSensor(2, 100);
-    const std::vector<Source> demo = {
-        {Source::kButtonWord},          {Source::kSliderWord},
-        {Source::kChipRegister, 0x042}, {Source::kChipRegister, 0x009},
-        {Source::kChipRegister, 0x008}, {Source::kZero},
+    const std::vector<Source> demoAfterButtons = {
+        {Source::kSliderWord},
+        {Source::kChipRegister, 0x042},
+        {Source::kChipRegister, 0x009},
+        {Source::kChipRegister, 0x008},
+        {Source::kZero},
     };
     const std::vector<std::uint16_t> record = Capture(0x0D00, 6);
-    ExpectLayout(record, demo);
-    EXPECT_EQ(record[0], 0x0004 | 0x0080);  // LEFT_BUTTON and GO_LEFT_COMMAND
+    EXPECT_EQ(record[0], 0x0004 | 0x0080);             // LEFT_BUTTON and GO_LEFT_COMMAND
+    EXPECT_EQ(SimBoard_ReadBoardRegister(2), 0x0004);  // the command went with the record
+    ExpectLayout({record.begin() + 1, record.end()}, demoAfterButtons);
     EXPECT_EQ(record[1], 0x8000 | 2 * 255 / 7);
     ExpectLayout(Capture(0x0A00, 2), {{Source::kButtonWord}, {Source::kSliderWord}});
 }

@@ -1,8 +1,7 @@
 #pragma once
-// The demo windows' tests run on the board fixture of the configuration tests: the simulated
-// board on the virtual clock, of the board type of the window's variant, with the window's
-// register accesses read from the board's request log. Page loops run under a guard that ends
-// a loop no test step stops.
+// The demo windows' tests run on the board fixture: the simulated board on the virtual clock,
+// of the board type of the window's variant, with the window's register accesses read from the
+// board's request log. Page loops run under a guard that ends a loop no test step stops.
 
 #include <functional>
 #include <stdexcept>

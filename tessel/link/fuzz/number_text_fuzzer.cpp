@@ -13,7 +13,7 @@
 namespace {
 
 using namespace tessel;
-using tessel::fuzz::Require;
+using tessel::testing::Require;
 
 std::string WithoutBlanks(const std::string& text) {
     std::string kept;

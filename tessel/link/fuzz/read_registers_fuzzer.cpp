@@ -17,7 +17,7 @@
 namespace {
 
 using namespace tessel;
-using tessel::fuzz::Require;
+using tessel::testing::Require;
 
 // What the fuzzer chooses besides the reply packet.
 struct Call {

@@ -175,7 +175,7 @@ TEST_F(StageWindowTest, ListsEditTheSensitivityCopyAndOnlyTheSensitivitiesRefres
 
 TEST_F(StageWindowTest, ASensitivityNeverReadIsNeverWrittenWhole) {
     CurrentStage = 3;
-    SetStageSeqInfo(SeqStageRecord(3));
+    SetStageSeqInfo(SeqRecord(3));
     // The second request of the load is the sensitivity read: its reply names another address.
     sim().InjectFault(SIM_FAULT_WRONG_ECHO, 2);
     frm.Form_Load();

@@ -1,12 +1,13 @@
 #pragma once
-// The config windows' tests run against the simulated board on the virtual clock and read
-// what the windows did from the board's request log, decoded into register accesses.
+// Window tests run against the simulated board on the virtual clock and read what the windows
+// did from the board's request log, decoded into register accesses.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -73,6 +74,27 @@ protected:
         return all;
     }
     std::vector<SimBoardRequest> Requests() const { return board.Log(); }
+    int Count(const Access& access) const {
+        const auto all = Accesses();
+        return static_cast<int>(std::count(all.begin(), all.end(), access));
+    }
+    // The words of every record read from RESULT_WINDOW since the last Forget, a record's
+    // pieces joined.
+    std::vector<std::vector<int>> Records(int words) const {
+        std::vector<std::vector<int>> records;
+        std::vector<int> current;
+        for (const auto& r : Requests()) {
+            if (r.direction != 1 || r.index != 1) continue;
+            const int count = (r.value >> 10) & 0x1F;
+            const int offset = r.data[1] >> 2;
+            for (int k = 0; k < count; ++k) {
+                current.push_back(r.data[offset + 2 * k] << 8 | r.data[offset + 2 * k + 1]);
+            }
+            if (static_cast<int>(current.size()) == words) records.push_back(std::move(current));
+            if (static_cast<int>(current.size()) >= words) current.clear();
+        }
+        return records;
+    }
     void Forget() {
         board.Control().ClearLog();
         seams.clock.ClearWaits();

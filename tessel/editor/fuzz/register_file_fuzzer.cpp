@@ -13,7 +13,7 @@
 namespace {
 
 using namespace tessel;
-using tessel::fuzz::Require;
+using tessel::testing::Require;
 
 using Registers = std::array<std::uint16_t, kRegisterFileLineCount>;
 
