@@ -99,15 +99,21 @@ wait_gone() {
     wait_until "the end of window '$1'" window_gone "$@"
 }
 
+window_size() {
+    local WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+    echo "${WIDTH}x$HEIGHT"
+}
+
 click() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
 }
 
 # A point given from the window's lower right corner, where the button rows sit.
 click_from_corner() {
-    local WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-    click "$1" $((WIDTH - $2)) $((HEIGHT - $3))
+    local size
+    size=$(window_size "$1")
+    click "$1" $((${size%x*} - $2)) $((${size#*x} - $3))
 }
 
 keys() {
@@ -169,6 +175,7 @@ tessel_on_board_variant() {
     demo=$(wait_window '^ Evaluation Demo$')
     sleep 1
     shot "tessel-$variant-demo"
+    demo_size[$variant]=$(window_size "$demo")
     keys "$demo" alt+c
     wait_gone '^ Evaluation Demo$' "$demo"
 
@@ -225,6 +232,14 @@ export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_x_server
+declare -A demo_size
 for variant in 1 58 70; do tessel_on_board_variant "$variant"; done
+# Every variant's demo window has the same title; variant 1's page holds other frames than
+# those of 58 and 70, so its window has another size.
+for variant in 58 70; do
+    [[ ${demo_size[$variant]} != "${demo_size[1]}" ]] ||
+        fail "the demo window of board variant $variant is laid out as variant 1's (${demo_size[1]})"
+done
+echo "smoke-x11: demo window sizes of variants 1, 58, 70: ${demo_size[1]}, ${demo_size[58]}, ${demo_size[70]}"
 torrin_reset_and_download
 echo "smoke-x11: passed; screenshots in $out"
