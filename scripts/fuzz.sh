@@ -28,10 +28,11 @@ for folder in $(find tessel torrin lumen usb-drivers -type d -path '*/fuzz/corpu
     seeds[$(basename "$folder")]=$folder
 done
 
+# Runs in a subshell of its own, which becomes the fuzzer: its pid is the fuzzer's.
 fuzz() {
     local name=$1 seconds=$2
     mkdir -p "$build/fuzz-corpus/$name"
-    "$build/fuzz/$name" -max_total_time="$seconds" -timeout="$input_timeout" \
+    exec "$build/fuzz/$name" -max_total_time="$seconds" -timeout="$input_timeout" \
         -artifact_prefix="$build/fuzz-findings/$name-" "$build/fuzz-corpus/$name" "${seeds[$name]}" \
         >"$build/fuzz-logs/$name.log" 2>&1
 }
@@ -58,7 +59,7 @@ if [[ $# -gt 0 ]]; then
     name=$1
     [[ -n ${seeds[$name]:-} ]] || { echo "fuzz: no target $name (targets: ${!seeds[*]})" >&2; exit 2; }
     echo "fuzz: $name for ${2:-$by_hand_seconds} s; output in $build/fuzz-logs/$name.log"
-    fuzz "$name" "${2:-$by_hand_seconds}" || { report_finding "$build/fuzz-logs/$name.log" "$name"; exit 1; }
+    (fuzz "$name" "${2:-$by_hand_seconds}") || { report_finding "$build/fuzz-logs/$name.log" "$name"; exit 1; }
     echo "fuzz: $name: $(executions "$build/fuzz-logs/$name.log"), no finding"
     exit 0
 fi
@@ -69,7 +70,7 @@ for name in "${targets[@]}"; do
     replay "$name" || { report_finding "$build/fuzz-logs/$name-seeds.log" "$name"; failed=$((failed + 1)); }
 done
 for name in "${targets[@]}"; do
-    fuzz "$name" "$ci_seconds" &
+    (fuzz "$name" "$ci_seconds") &
     running+=("$!")
 done
 for index in "${!targets[@]}"; do
