@@ -1,5 +1,7 @@
-// Get and put through Export's vtable and through Invoke, beside a plain atomic load and store
-// of an aligned 32-bit slot: what an accessor costs above the one memory access it makes.
+// Get and put through Export's vtable and through Invoke, beside the least any accessor can
+// cost: an opaque call through a function pointer that makes the same atomic access (Baseline),
+// and the bare access without a call (Atomic). Goals: the vtable get and put within 1.3 times
+// the baseline, Invoke within 10 times the vtable call.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "export/IExport.h"
+#include "export/SharedExportData.h"
 #include "runtime/Activation.h"
 
 namespace {
@@ -91,23 +94,55 @@ void InvokePut(benchmark::State& state) {
     }
 }
 
-alignas(4) std::int32_t plainSlot = 0;
+SharedExportData baselineBlock{};
+
+// Out of line and called through a pointer the compiler cannot see through, as a vtable is.
+[[gnu::noinline]] HRESULT baselineGet(void*, LONG* pVal) {
+    *pVal = loadExportSlot(baselineBlock, ExportSlot::X_AxisSensorValue3);
+    return S_OK;
+}
+
+[[gnu::noinline]] HRESULT baselinePut(void*, LONG newVal) {
+    storeExportSlot(baselineBlock, ExportSlot::X_AxisSensorValue3, newVal);
+    return S_OK;
+}
+
+void BaselineGet(benchmark::State& state) {
+    auto get = &baselineGet;
+    LONG value = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(get);
+        get(nullptr, &value);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+void BaselinePut(benchmark::State& state) {
+    auto put = &baselinePut;
+    LONG value = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(put);
+        put(nullptr, ++value);
+    }
+}
 
 void AtomicLoad(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(std::atomic_ref(plainSlot).load(std::memory_order_acquire));
+        benchmark::DoNotOptimize(loadExportSlot(baselineBlock, ExportSlot::X_AxisSensorValue3));
     }
 }
 
 void AtomicStore(benchmark::State& state) {
     std::int32_t value = 0;
-    for (auto _ : state) std::atomic_ref(plainSlot).store(++value, std::memory_order_release);
+    for (auto _ : state) storeExportSlot(baselineBlock, ExportSlot::X_AxisSensorValue3, ++value);
 }
 
 BENCHMARK(VtableGet);
 BENCHMARK(VtablePut);
 BENCHMARK(InvokeGet);
 BENCHMARK(InvokePut);
+BENCHMARK(BaselineGet);
+BENCHMARK(BaselinePut);
 BENCHMARK(AtomicLoad);
 BENCHMARK(AtomicStore);
 

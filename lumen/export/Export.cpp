@@ -71,30 +71,28 @@ HRESULT Export::GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) {
     if (ppTInfo == nullptr) return E_POINTER;
     *ppTInfo = nullptr;
     if (iTInfo != 0) return DISP_E_BADINDEX;
-    return Module::exportTypeInfo(ppTInfo);
+    ITypeInfo* typeInfo = nullptr;
+    if (const HRESULT hr = Module::exportTypeInfo(typeInfo); FAILED(hr)) return hr;
+    typeInfo->AddRef();
+    *ppTInfo = typeInfo;
+    return S_OK;
 }
 
 HRESULT Export::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID,
                               DISPID* rgDispId) {
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     ITypeInfo* typeInfo = nullptr;
-    HRESULT hr = Module::exportTypeInfo(&typeInfo);
-    if (FAILED(hr)) return hr;
-    hr = typeInfo->GetIDsOfNames(rgszNames, cNames, rgDispId);
-    typeInfo->Release();
-    return hr;
+    if (const HRESULT hr = Module::exportTypeInfo(typeInfo); FAILED(hr)) return hr;
+    return typeInfo->GetIDsOfNames(rgszNames, cNames, rgDispId);
 }
 
 HRESULT Export::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams,
                        VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     ITypeInfo* typeInfo = nullptr;
-    HRESULT hr = Module::exportTypeInfo(&typeInfo);
-    if (FAILED(hr)) return hr;
-    hr = typeInfo->Invoke(static_cast<IExport*>(this), dispIdMember, wFlags, pDispParams,
-                          pVarResult, pExcepInfo, puArgErr);
-    typeInfo->Release();
-    return hr;
+    if (const HRESULT hr = Module::exportTypeInfo(typeInfo); FAILED(hr)) return hr;
+    return typeInfo->Invoke(static_cast<IExport*>(this), dispIdMember, wFlags, pDispParams,
+                            pVarResult, pExcepInfo, puArgErr);
 }
 
 HRESULT Export::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
@@ -108,14 +106,15 @@ HRESULT Export::FindConnectionPoint(REFIID, IConnectionPoint** ppCP) {
     return CONNECT_E_NOCONNECTION;
 }
 
+// Each accessor is its own load or store of the slot: no call between the caller and the block.
 // A get with no place to store the value answers E_POINTER rather than writing through null.
-HRESULT Export::get(ExportSlot slot, LONG* pVal) {
+inline HRESULT Export::get(ExportSlot slot, LONG* pVal) {
     if (pVal == nullptr) return E_POINTER;
     *pVal = loadExportSlot(*Module::sharedData(), slot);
     return S_OK;
 }
 
-HRESULT Export::put(ExportSlot slot, LONG newVal) {
+inline HRESULT Export::put(ExportSlot slot, LONG newVal) {
     storeExportSlot(*Module::sharedData(), slot, newVal);
     return S_OK;
 }

@@ -23,20 +23,28 @@ LUMEN_EXPORT HRESULT DllCanUnloadNow() {
     return Module::canUnloadNow() ? S_OK : S_FALSE;
 }
 
+// Everything that can fail before the store is touched is done first; the class and its type
+// library then go into the store in one edit, so a failure leaves no half registration.
 LUMEN_EXPORT HRESULT DllRegisterServer() {
     const std::string path = modulePath();
     if (path.empty()) return E_UNEXPECTED;
-    if (const HRESULT hr = registerExportClass(path); FAILED(hr)) return hr;
     ITypeLib* library = nullptr;
     HRESULT hr = LoadTypeLib(path.c_str(), &library);
     if (FAILED(hr)) return hr;
     const std::string helpDir = std::filesystem::path(path).parent_path().string();
-    hr = RegisterTypeLib(library, path.c_str(), helpDir.c_str());
+    TypeLibKeys typeLibKeys;
+    hr = gatherTypeLibKeys(library, path.c_str(), helpDir.c_str(), typeLibKeys);
     library->Release();
-    return hr;
+    if (FAILED(hr)) return hr;
+    return updateRegistry([&](RegistryTree& tree) {
+        writeExportClass(tree, path);
+        writeTypeLibKeys(tree, typeLibKeys);
+    });
 }
 
 LUMEN_EXPORT HRESULT DllUnregisterServer() {
-    if (const HRESULT hr = unregisterExportClass(); FAILED(hr)) return hr;
-    return UnRegisterTypeLib(LIBID_LUMENLib, 1, 0, 0x409);
+    return updateRegistry([](RegistryTree& tree) {
+        removeExportClass(tree);
+        removeTypeLibKeys(tree, LIBID_LUMENLib, 1, 0);
+    });
 }

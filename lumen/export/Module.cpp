@@ -2,52 +2,49 @@
 
 #include <mutex>
 
+#include "export/ExportLayout.h"
 #include "export/LumenGuids.h"
 #include "runtime/TypeLibRegistration.h"
+
+// Constant-initialised, so both are null before the module below attaches.
+SharedExportData* Module::attachedBlock = nullptr;
+std::atomic<ITypeInfo*> Module::loadedTypeInfo{nullptr};
 
 namespace {
 
 constexpr LCID kLibraryLocale = 0x409;
 
+std::mutex typeInfoLoading;
+
+HRESULT loadTypeInfo(ITypeInfo*& info) {
+    ITypeLib* library = nullptr;
+    HRESULT hr = LoadRegTypeLib(LIBID_LUMENLib, 1, 0, kLibraryLocale, &library);
+    if (FAILED(hr)) return hr;
+    hr = library->GetTypeInfoOfGuid(IID_IExport, &info);
+    library->Release();
+    if (FAILED(hr)) return hr;
+    if (!namesIExportSlots(info)) {
+        info->Release();
+        info = nullptr;
+        return TYPE_E_TYPEMISMATCH;
+    }
+    return S_OK;
+}
+
 class LoadedModule {
 public:
-    LoadedModule() : data_(attachSharedExportData()) {}
+    LoadedModule() { Module::attachedBlock = attachSharedExportData(); }
 
     ~LoadedModule() {
-        if (typeInfo_ != nullptr) typeInfo_->Release();
+        if (ITypeInfo* info = Module::loadedTypeInfo.exchange(nullptr)) info->Release();
+        Module::attachedBlock = nullptr;
         detachSharedExportData();
     }
 
     LoadedModule(const LoadedModule&) = delete;
     LoadedModule& operator=(const LoadedModule&) = delete;
 
-    SharedExportData* data() const { return data_; }
-
     std::atomic<long> locks{0};
-
-    HRESULT typeInfo(ITypeInfo** ppTInfo) {
-        std::lock_guard guard(typeInfoMutex_);
-        if (typeInfo_ == nullptr) {
-            if (const HRESULT hr = loadTypeInfo(); FAILED(hr)) return hr;
-        }
-        typeInfo_->AddRef();
-        *ppTInfo = typeInfo_;
-        return S_OK;
-    }
-
-private:
-    HRESULT loadTypeInfo() {
-        ITypeLib* library = nullptr;
-        HRESULT hr = LoadRegTypeLib(LIBID_LUMENLib, 1, 0, kLibraryLocale, &library);
-        if (FAILED(hr)) return hr;
-        hr = library->GetTypeInfoOfGuid(IID_IExport, &typeInfo_);
-        library->Release();
-        return hr;
-    }
-
-    SharedExportData* data_;
-    std::mutex typeInfoMutex_;
-    ITypeInfo* typeInfo_ = nullptr;
 };
 
 LoadedModule loadedModule;
@@ -65,14 +62,15 @@ void unlock() {
 bool canUnloadNow() {
     return loadedModule.locks.load() == 0;
 }
-SharedExportData* sharedData() {
-    return loadedModule.data();
-}
 
-HRESULT exportTypeInfo(ITypeInfo** ppTInfo) {
-    if (ppTInfo == nullptr) return E_POINTER;
-    *ppTInfo = nullptr;
-    return loadedModule.typeInfo(ppTInfo);
+// Not kept when loading fails, so that registering the type library later is enough.
+HRESULT loadExportTypeInfo(ITypeInfo*& typeInfo) {
+    std::lock_guard guard(typeInfoLoading);
+    typeInfo = loadedTypeInfo.load(std::memory_order_relaxed);
+    if (typeInfo != nullptr) return S_OK;
+    if (const HRESULT hr = loadTypeInfo(typeInfo); FAILED(hr)) return hr;
+    loadedTypeInfo.store(typeInfo, std::memory_order_release);
+    return S_OK;
 }
 
 }  // namespace Module

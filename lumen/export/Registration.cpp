@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "export/LumenGuids.h"
-#include "runtime/Registry.h"
 
 namespace {
 
@@ -51,17 +50,13 @@ std::string modulePath() {
     return error ? std::string(info.dli_fname) : path.string();
 }
 
-HRESULT registerExportClass(const std::string& path) {
-    return updateRegistry([&](RegistryTree& tree) {
-        writeProgIds(tree);
-        writeClassKey(tree, path);
-    });
+void writeExportClass(RegistryTree& tree, const std::string& path) {
+    writeProgIds(tree);
+    writeClassKey(tree, path);
 }
 
-HRESULT unregisterExportClass() {
-    return updateRegistry([](RegistryTree& tree) {
-        tree.deleteTree(kExportProgId);
-        tree.deleteTree(kExportVersionIndependentProgId);
-        tree.deleteTree(classKey());
-    });
+void removeExportClass(RegistryTree& tree) {
+    tree.deleteTree(kExportProgId);
+    tree.deleteTree(kExportVersionIndependentProgId);
+    tree.deleteTree(classKey());
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The server's entries in the registration store, written and removed by DllRegisterServer and
-// DllUnregisterServer.
+// DllUnregisterServer, each in one edit of the store together with the type library's.
 
 #include <string>
 
-#include "runtime/Com.h"
+#include "runtime/Registry.h"
 
 // The library's own full path, as the store records it under InprocServer32.
 std::string modulePath();
 
-HRESULT registerExportClass(const std::string& path);
-HRESULT unregisterExportClass();
+void writeExportClass(RegistryTree& tree, const std::string& path);
+void removeExportClass(RegistryTree& tree);

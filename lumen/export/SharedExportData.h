@@ -1,11 +1,17 @@
 #pragma once
-// The 64-byte block of sixteen values that every process loading the library shares.
+// The 64-byte block of sixteen values that every process of one user loading the library shares.
 //
 // It is the POSIX shared-memory object named by $LUMEN_SHM_NAME (default
-// "/lumen-shared-export-data"). Its life follows the processes that have it attached, counted
-// by the kernel through open-file-description locks on the object itself, so a process that
-// dies without detaching still stops counting: the first process to attach when no other is
-// attached writes the initial values, and the last to detach removes the object.
+// "/lumen-shared-export-data") followed by "-" and the effective user id, so each user has a
+// block of their own. Its life follows the processes that have it attached, counted by the
+// kernel through open-file-description locks on the object itself, so a process that dies
+// without detaching still stops counting: the first process to attach when no other is attached
+// writes the initial values, and the last to detach removes the object.
+//
+// An existing object is used only when it belongs to this user, has mode 0600 and the block's
+// size; a new one is created exclusively with mode 0600. Attaching and detaching wait for the
+// object's lock about two seconds at most. A refusal or a lock that stays busy is told in one
+// line on standard error.
 
 #include <atomic>
 #include <cstdint>
@@ -39,7 +45,7 @@ static_assert(std::atomic_ref<std::int32_t>::is_always_lock_free);
 std::string sharedExportDataName();
 
 // Attaches this process to the block, creating it with the initial values when no other process
-// has it attached. Null when the shared-memory object cannot be made or mapped.
+// has it attached. Null when the object is refused, cannot be made or mapped, or stays locked.
 SharedExportData* attachSharedExportData();
 void detachSharedExportData();
 

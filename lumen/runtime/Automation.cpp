@@ -15,11 +15,6 @@ void SysFreeString(BSTR text) {
     std::free(text);
 }
 
-void VariantInit(VARIANT* variant) {
-    std::memset(variant, 0, sizeof *variant);
-    variant->vt = VT_EMPTY;
-}
-
 HRESULT VariantClear(VARIANT* variant) {
     if (variant == nullptr) return E_INVALIDARG;
     VariantInit(variant);

@@ -6,6 +6,7 @@
 // wider form, and names pass from command lines unchanged.
 
 #include <cstdint>
+#include <cstring>
 
 #include "runtime/Unknown.h"
 
@@ -16,6 +17,7 @@ using DISPID = LONG;
 using MEMBERID = DISPID;
 using HREFTYPE = DWORD;
 using VARTYPE = std::uint16_t;
+using SHORT = std::int16_t;
 
 BSTR SysAllocString(const OLECHAR* text);
 void SysFreeString(BSTR text);
@@ -34,7 +36,11 @@ struct VARIANT {
     };
 };
 
-void VariantInit(VARIANT* variant);
+// Inline, as every Invoke that returns a value makes one.
+inline void VariantInit(VARIANT* variant) {
+    std::memset(variant, 0, sizeof *variant);
+    variant->vt = VT_EMPTY;
+}
 // Nothing a VARIANT of ours holds owns memory; clearing makes it empty.
 HRESULT VariantClear(VARIANT* variant);
 
@@ -78,6 +84,14 @@ struct TYPEATTR {
     WORD wTypeFlags;
 };
 
+// The part of a function's description that dispatch needs: which member, get or put, and the
+// byte offset of its slot in the interface's vtable.
+struct FUNCDESC {
+    MEMBERID memid;
+    INVOKEKIND invkind;
+    SHORT oVft;
+};
+
 struct TLIBATTR {
     GUID guid;
     LCID lcid;
@@ -91,9 +105,14 @@ constexpr IID IID_ITypeLib{0x00020402, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 
 
 struct ITypeLib;
 
+// ITypeInfo and ITypeLib hold the part of COM's methods this runtime uses, in an order of their
+// own: only this runtime calls them. IDispatch has COM's slots in COM's order.
 struct ITypeInfo : IUnknown {
     virtual HRESULT GetTypeAttr(TYPEATTR** ppTypeAttr) = 0;
     virtual void ReleaseTypeAttr(TYPEATTR* pTypeAttr) = 0;
+    // index counts the functions in the order the type library lists them, below cFuncs.
+    virtual HRESULT GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) = 0;
+    virtual void ReleaseFuncDesc(FUNCDESC* pFuncDesc) = 0;
     virtual HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) = 0;
     virtual HRESULT GetImplTypeFlags(UINT index, INT* pImplTypeFlags) = 0;
     virtual HRESULT GetRefTypeInfo(HREFTYPE hRefType, ITypeInfo** ppTInfo) = 0;

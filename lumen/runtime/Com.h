@@ -3,6 +3,7 @@
 // that the interfaces are written in.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,7 @@ constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = makeHResult(0x8002000F);
 constexpr HRESULT TYPE_E_INVDATAREAD = makeHResult(0x80028018);
 constexpr HRESULT TYPE_E_LIBNOTREGISTERED = makeHResult(0x8002801D);
 constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = makeHResult(0x8002802B);
+constexpr HRESULT TYPE_E_TYPEMISMATCH = makeHResult(0x80028CA0);
 constexpr HRESULT TYPE_E_CANTLOADLIBRARY = makeHResult(0x80029C4A);
 
 constexpr bool SUCCEEDED(HRESULT hr) {
@@ -64,7 +66,13 @@ struct GUID {
     std::uint16_t Data3;
     std::array<std::uint8_t, 8> Data4;
 
-    friend bool operator==(const GUID&, const GUID&) = default;
+    // As two 64-bit words: the member-wise comparison calls memcmp, on every Invoke.
+    friend constexpr bool operator==(const GUID& a, const GUID& b) {
+        using Words = std::array<std::uint64_t, 2>;
+        const auto x = std::bit_cast<Words>(a);
+        const auto y = std::bit_cast<Words>(b);
+        return x[0] == y[0] && x[1] == y[1];
+    }
 };
 using IID = GUID;
 using CLSID = GUID;

@@ -1,13 +1,14 @@
 #include "runtime/Registry.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <set>
 
 namespace {
 
@@ -15,14 +16,10 @@ char lower(char c) {
     return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(),
                       [](char a, char b) { return lower(a) == lower(b); });
-}
-
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && startsWithIgnoringCase(a, b);
 }
 
 std::string parentOf(const std::string& path) {
@@ -44,7 +41,7 @@ std::string quote(const std::string& text) {
 }
 
 // Reads a quoted text at the start of `line`; returns it and the rest after the closing quote.
-std::optional<std::pair<std::string, std::string>> unquote(const std::string& line) {
+std::optional<std::pair<std::string, std::string_view>> unquote(std::string_view line) {
     if (line.empty() || line[0] != '"') return std::nullopt;
     std::string text;
     for (std::size_t i = 1; i < line.size(); ++i) {
@@ -61,14 +58,14 @@ std::optional<std::pair<std::string, std::string>> unquote(const std::string& li
 }
 
 // One "name"=value or @=value line.
-bool parseValueLine(const std::string& line, std::string& name, std::string& value) {
-    std::string rest;
-    if (line.rfind("@=", 0) == 0) {
+bool parseValueLine(std::string_view line, std::string& name, std::string& value) {
+    std::string_view rest;
+    if (line.starts_with("@=")) {
         name.clear();
         rest = line.substr(2);
     } else {
         const auto quotedName = unquote(line);
-        if (!quotedName || quotedName->second.rfind('=', 0) != 0) return false;
+        if (!quotedName || !quotedName->second.starts_with('=')) return false;
         name = quotedName->first;
         rest = quotedName->second.substr(1);
     }
@@ -76,6 +73,65 @@ bool parseValueLine(const std::string& line, std::string& name, std::string& val
     if (!quotedValue || !quotedValue->second.empty()) return false;
     value = quotedValue->first;
     return true;
+}
+
+// The next line of `text` without its LF or CR LF end; `text` keeps what follows.
+std::string_view takeLine(std::string_view& text) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
+std::optional<std::filesystem::path> absolutePathIn(const char* variable) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    std::filesystem::path path(value);
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+enum class StoreFile { Read, Missing, Unreadable };
+
+// Only a store that is not there is empty; one that is there and cannot be read must never be
+// taken for empty, or the next edit would write away every key it holds.
+StoreFile readStoreFile(const std::filesystem::path& path, std::string& text) {
+    // Non-blocking, so that a pipe in the store's place cannot hold us.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? StoreFile::Missing : StoreFile::Unreadable;
+    struct stat status {};
+    StoreFile result = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? StoreFile::Read
+                                                                            : StoreFile::Unreadable;
+    char chunk[1 << 16];
+    while (result == StoreFile::Read) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count == 0) break;
+        if (count > 0) {
+            text.append(chunk, static_cast<std::size_t>(count));
+        } else if (errno != EINTR) {
+            result = StoreFile::Unreadable;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+HRESULT readRegistryAt(const std::filesystem::path& location, RegistryTree& tree) {
+    std::string text;
+    switch (readStoreFile(location, text)) {
+        case StoreFile::Missing:
+            tree = RegistryTree();
+            return S_OK;
+        case StoreFile::Unreadable:
+            return REGDB_E_READREGDB;
+        case StoreFile::Read:
+            break;
+    }
+    auto parsed = RegistryTree::parse(text);
+    if (!parsed) return REGDB_E_READREGDB;
+    tree = std::move(*parsed);
+    return S_OK;
 }
 
 std::filesystem::path lockPathOf(const std::filesystem::path& store) {
@@ -110,16 +166,31 @@ private:
     int fd_;
 };
 
-bool writeAtomically(const std::filesystem::path& path, const std::string& text) {
-    const std::filesystem::path temporary = path.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = ::write(fd, text.data() + done, text.size() - done);
+        if (count < 0 && errno != EINTR) return false;
+        if (count > 0) done += static_cast<std::size_t>(count);
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return !error;
+    return true;
+}
+
+// The new text goes to a file beside the store, on disk before it replaces the store in one
+// rename, with the store's mode; a new store gets the mode the umask leaves.
+bool writeAtomically(const std::filesystem::path& path, const std::string& text) {
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const std::string temporary = path.string() + ".new";
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool written = (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, text) &&
+                   ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 }  // namespace
@@ -129,55 +200,73 @@ bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b)
                                         [](char x, char y) { return lower(x) < lower(y); });
 }
 
+RegistryTree::Keys::const_iterator RegistryTree::firstBelow(const std::string& path) const {
+    const std::string below = path + '\\';
+    const auto first = keys_.lower_bound(below);
+    if (first == keys_.end() || !startsWithIgnoringCase(first->first, below)) return keys_.end();
+    return first;
+}
+
 void RegistryTree::createKey(const std::string& path) {
-    for (std::string key = path; !key.empty(); key = parentOf(key)) keys_[key];
+    if (!hasKey(path)) keys_[path];
 }
 
 void RegistryTree::setValue(const std::string& path, const std::string& name,
                             const std::string& value) {
-    createKey(path);
     keys_[path][name] = value;
 }
 
 bool RegistryTree::hasKey(const std::string& path) const {
-    return keys_.contains(path);
+    return keys_.contains(path) || firstBelow(path) != keys_.end();
 }
 
 std::optional<std::string> RegistryTree::value(const std::string& path,
                                                const std::string& name) const {
-    const Values* all = values(path);
-    if (all == nullptr) return std::nullopt;
-    const auto found = all->find(name);
-    if (found == all->end()) return std::nullopt;
+    const auto key = keys_.find(path);
+    if (key == keys_.end()) return std::nullopt;
+    const auto found = key->second.find(name);
+    if (found == key->second.end()) return std::nullopt;
     return found->second;
 }
 
 const RegistryTree::Values* RegistryTree::values(const std::string& path) const {
-    const auto found = keys_.find(path);
-    return found == keys_.end() ? nullptr : &found->second;
+    static const Values none;
+    const auto key = keys_.find(path);
+    if (key != keys_.end()) return &key->second;
+    return hasKey(path) ? &none : nullptr;
 }
 
 void RegistryTree::deleteTree(const std::string& path) {
+    bool removed = keys_.erase(path) > 0;
     const std::string below = path + '\\';
-    std::erase_if(keys_, [&](const auto& entry) {
-        return sameName(entry.first, path) || startsWithIgnoringCase(entry.first, below);
-    });
+    auto first = keys_.lower_bound(below);
+    auto last = first;
+    while (last != keys_.end() && startsWithIgnoringCase(last->first, below)) ++last;
+    removed = removed || first != last;
+    keys_.erase(first, last);
+    // The parent may have existed only through what was just removed.
+    if (removed && path.find('\\') != std::string::npos) createKey(parentOf(path));
 }
 
 std::vector<std::string> RegistryTree::subkeys(const std::string& path) const {
-    std::vector<std::string> names;
-    for (const auto& [key, values] : keys_) {
-        if (key != path && sameName(parentOf(key), path)) {
-            names.push_back(key.substr(path.empty() ? 0 : path.size() + 1));
-        }
+    const std::string prefix = path.empty() ? std::string() : path + '\\';
+    std::set<std::string, CaseInsensitiveLess> names;
+    for (auto key = keys_.lower_bound(prefix);
+         key != keys_.end() && startsWithIgnoringCase(key->first, prefix); ++key) {
+        const std::string_view rest = std::string_view(key->first).substr(prefix.size());
+        names.emplace(rest.substr(0, rest.find('\\')));
     }
-    return names;
+    return {names.begin(), names.end()};
 }
 
 std::vector<std::string> RegistryTree::keys() const {
-    std::vector<std::string> all;
-    for (const auto& entry : keys_) all.push_back(entry.first);
-    return all;
+    std::set<std::string, CaseInsensitiveLess> all;
+    for (const auto& entry : keys_) {
+        for (std::string key = entry.first; !key.empty() && all.insert(key).second;
+             key = parentOf(key)) {
+        }
+    }
+    return {all.begin(), all.end()};
 }
 
 std::string RegistryTree::serialize() const {
@@ -191,59 +280,58 @@ std::string RegistryTree::serialize() const {
     return text;
 }
 
-std::optional<RegistryTree> RegistryTree::parse(const std::string& text) {
+std::optional<RegistryTree> RegistryTree::parse(std::string_view text) {
     RegistryTree tree;
-    std::istringstream lines(text);
-    std::string line;
-    std::string key;
-    while (std::getline(lines, line)) {
+    Values* current = nullptr;
+    while (!text.empty()) {
+        const std::string_view line = takeLine(text);
         if (line.empty()) continue;
-        if (line.front() == '[' && line.back() == ']' && line.size() > 2) {
-            key = line.substr(1, line.size() - 2);
-            tree.createKey(key);
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            current = &tree.keys_[std::string(line.substr(1, line.size() - 2))];
             continue;
         }
         std::string name;
         std::string value;
-        if (key.empty() || !parseValueLine(line, name, value)) return std::nullopt;
-        tree.setValue(key, name, value);
+        if (current == nullptr || !parseValueLine(line, name, value)) return std::nullopt;
+        (*current)[name] = std::move(value);
     }
     return tree;
 }
 
-std::filesystem::path registryLocation() {
-    if (const char* path = std::getenv("LUMEN_REGISTRY"); path != nullptr && *path != '\0') {
-        return path;
+std::optional<std::filesystem::path> registryLocation(std::string* problem) {
+    if (const char* store = std::getenv("LUMEN_REGISTRY"); store != nullptr && *store != '\0') {
+        if (std::filesystem::path(store).is_absolute()) return store;
+        if (problem != nullptr) {
+            *problem = std::string("LUMEN_REGISTRY is not an absolute path: ") + store;
+        }
+        return std::nullopt;
     }
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != '\0') {
-        return std::filesystem::path(config) / "lumen" / "registry";
+    if (const auto config = absolutePathIn("XDG_CONFIG_HOME")) {
+        return *config / "lumen" / "registry";
     }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : ".") / ".config" / "lumen" / "registry";
+    if (const auto home = absolutePathIn("HOME")) return *home / ".config" / "lumen" / "registry";
+    if (problem != nullptr) {
+        *problem =
+            "no registration store: neither HOME nor XDG_CONFIG_HOME is set to an absolute folder";
+    }
+    return std::nullopt;
 }
 
 HRESULT readRegistry(RegistryTree& tree) {
-    std::ifstream in(registryLocation(), std::ios::binary);
-    if (!in) {
-        tree = RegistryTree();
-        return S_OK;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto parsed = RegistryTree::parse(text.str());
-    if (!parsed) return REGDB_E_READREGDB;
-    tree = std::move(*parsed);
-    return S_OK;
+    const auto location = registryLocation();
+    if (!location) return REGDB_E_READREGDB;
+    return readRegistryAt(*location, tree);
 }
 
 HRESULT updateRegistry(const std::function<void(RegistryTree&)>& edit) {
-    const std::filesystem::path location = registryLocation();
+    const auto location = registryLocation();
+    if (!location) return REGDB_E_WRITEREGDB;
     std::error_code error;
-    std::filesystem::create_directories(location.parent_path(), error);
-    StoreLock lock(location);
+    std::filesystem::create_directories(location->parent_path(), error);
+    StoreLock lock(*location);
     if (!lock.held()) return REGDB_E_WRITEREGDB;
     RegistryTree tree;
-    if (const HRESULT hr = readRegistry(tree); FAILED(hr)) return hr;
+    if (const HRESULT hr = readRegistryAt(*location, tree); FAILED(hr)) return hr;
     edit(tree);
-    return writeAtomically(location, tree.serialize()) ? S_OK : REGDB_E_WRITEREGDB;
+    return writeAtomically(*location, tree.serialize()) ? S_OK : REGDB_E_WRITEREGDB;
 }

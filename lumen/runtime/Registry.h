@@ -2,14 +2,20 @@
 // The registration store: the classes root of a registry, kept in one text file.
 //
 // The file lives at $LUMEN_REGISTRY when that is set (tests point it at a file of their own),
-// otherwise at $XDG_CONFIG_HOME/lumen/registry, otherwise at ~/.config/lumen/registry.
-// Key paths use '\' between names; key and value names compare without regard to case.
+// otherwise at $XDG_CONFIG_HOME/lumen/registry, otherwise at $HOME/.config/lumen/registry; each
+// must be an absolute path. Key paths use '\' between names; key and value names compare without
+// regard to case.
+//
+// The text is one "[key\path]" line per key, followed by its `@="default"` and `"name"="value"`
+// lines; lines may end in LF or CR LF. A key's parents exist without lines of their own. Reading
+// costs time and memory in proportion to the text, however deep its keys are nested.
 
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/Com.h"
@@ -27,24 +33,36 @@ public:
     void setValue(const std::string& path, const std::string& name, const std::string& value);
     bool hasKey(const std::string& path) const;
     std::optional<std::string> value(const std::string& path, const std::string& name = "") const;
+    // Null when the key does not exist.
     const Values* values(const std::string& path) const;
-    // Removes the key with everything below it.
+    // Removes the key with everything below it; its parent stays.
     void deleteTree(const std::string& path);
     std::vector<std::string> subkeys(const std::string& path) const;
+    // Every key, parents included: for inspecting small stores, as it spells out each path.
     std::vector<std::string> keys() const;
 
     std::string serialize() const;
-    static std::optional<RegistryTree> parse(const std::string& text);
+    static std::optional<RegistryTree> parse(std::string_view text);
 
 private:
-    std::map<std::string, Values, CaseInsensitiveLess> keys_;
+    using Keys = std::map<std::string, Values, CaseInsensitiveLess>;
+
+    Keys::const_iterator firstBelow(const std::string& path) const;
+
+    // The keys created or given values. Their parents are not entered, so a key nested n deep
+    // costs its own path once rather than n paths.
+    Keys keys_;
 };
 
-std::filesystem::path registryLocation();
+// The store's file, or nullopt with `problem` saying why the environment names none: a relative
+// path would name another store in every working folder.
+std::optional<std::filesystem::path> registryLocation(std::string* problem = nullptr);
 
-// Reads the store; a store that does not exist yet is empty. Fails with REGDB_E_READREGDB.
+// Reads the store; a store that does not exist yet is empty. Fails with REGDB_E_READREGDB when
+// there is no location, or the file cannot be read or parsed.
 HRESULT readRegistry(RegistryTree& tree);
 
-// Applies an edit under a lock on the store, then replaces the file in one rename, so readers
-// see the store before or after the edit and two editors never lose each other's keys.
+// Applies an edit under a lock on the store, then replaces the file in one rename, keeping its
+// mode, so readers see the store before or after the edit and two editors never lose each
+// other's keys. A store that cannot be read is left as it is.
 HRESULT updateRegistry(const std::function<void(RegistryTree&)>& edit);

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <new>
 
+#include "runtime/DispatchTable.h"
+
 namespace {
 
 bool sameNameIgnoringCase(const std::string& a, const char* b) {
@@ -38,6 +40,8 @@ public:
 
     HRESULT GetTypeAttr(TYPEATTR** ppTypeAttr) override;
     void ReleaseTypeAttr(TYPEATTR* pTypeAttr) override { delete pTypeAttr; }
+    HRESULT GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) override;
+    void ReleaseFuncDesc(FUNCDESC* pFuncDesc) override { delete pFuncDesc; }
     HRESULT GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) override;
     HRESULT GetImplTypeFlags(UINT index, INT* pImplTypeFlags) override;
     HRESULT GetRefTypeInfo(HREFTYPE hRefType, ITypeInfo** ppTInfo) override;
@@ -53,6 +57,7 @@ private:
 
     TypeLibObject& library_;
     std::size_t index_;
+    DispatchTable dispatch_;
     std::atomic<ULONG> refCount_{1};
 };
 
@@ -140,7 +145,7 @@ private:
 };
 
 TypeInfoObject::TypeInfoObject(TypeLibObject& library, std::size_t index)
-    : library_(library), index_(index) {
+    : library_(library), index_(index), dispatch_(library.data().types[index]) {
     library_.AddRef();
 }
 
@@ -179,6 +184,17 @@ HRESULT TypeInfoObject::GetTypeAttr(TYPEATTR** ppTypeAttr) {
                                               static_cast<WORD>(described.implemented.size()),
                                               described.flags};
     return *ppTypeAttr != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT TypeInfoObject::GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) {
+    if (ppFuncDesc == nullptr) return E_POINTER;
+    *ppFuncDesc = nullptr;
+    if (index >= type().functions.size()) return TYPE_E_ELEMENTNOTFOUND;
+    const FunctionData& function = type().functions[index];
+    // The text form keeps slots small enough for the offset to fit.
+    const auto offset = static_cast<SHORT>(function.vtableSlot * sizeof(void*));
+    *ppFuncDesc = new (std::nothrow) FUNCDESC{function.memid, function.invokeKind, offset};
+    return *ppFuncDesc != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT TypeInfoObject::GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) {
@@ -222,7 +238,7 @@ HRESULT TypeInfoObject::GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, MEMBERID
 HRESULT TypeInfoObject::Invoke(void* pvInstance, MEMBERID memid, WORD wFlags,
                                DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO*,
                                UINT* puArgErr) {
-    return invokeAccessor(pvInstance, type(), memid, wFlags, pDispParams, pVarResult, puArgErr);
+    return dispatch_.invoke(pvInstance, memid, wFlags, pDispParams, pVarResult, puArgErr);
 }
 
 HRESULT TypeInfoObject::GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,

@@ -28,13 +28,8 @@ bool describesInterface(ITypeLib* library, UINT index) {
            (kind == TKIND_INTERFACE || kind == TKIND_DISPATCH);
 }
 
-struct TypeEntry {
-    GUID guid;
-    std::string name;
-};
-
-std::vector<TypeEntry> interfacesOf(ITypeLib* library) {
-    std::vector<TypeEntry> entries;
+std::vector<TypeLibKeys::Interface> interfacesOf(ITypeLib* library) {
+    std::vector<TypeLibKeys::Interface> entries;
     for (UINT i = 0; i < library->GetTypeInfoCount(); ++i) {
         if (!describesInterface(library, i)) continue;
         ITypeInfo* info = nullptr;
@@ -76,51 +71,67 @@ HRESULT LoadTypeLib(const char* szFile, ITypeLib** ppTLib) {
     return createTypeLib(std::move(*data), ppTLib);
 }
 
-HRESULT RegisterTypeLib(ITypeLib* ptlib, const char* szFullPath, const char* szHelpDir) {
-    if (ptlib == nullptr || szFullPath == nullptr) return E_INVALIDARG;
+HRESULT gatherTypeLibKeys(ITypeLib* library, const char* szFullPath, const char* szHelpDir,
+                          TypeLibKeys& keys) {
+    if (library == nullptr || szFullPath == nullptr) return E_INVALIDARG;
     TLIBATTR* attributes = nullptr;
-    if (const HRESULT hr = ptlib->GetLibAttr(&attributes); FAILED(hr)) return hr;
-    const TLIBATTR library = *attributes;
-    ptlib->ReleaseTLibAttr(attributes);
+    if (const HRESULT hr = library->GetLibAttr(&attributes); FAILED(hr)) return hr;
+    keys.library = *attributes;
+    library->ReleaseTLibAttr(attributes);
     BSTR doc = nullptr;
-    ptlib->GetDocumentation(-1, nullptr, &doc, nullptr, nullptr);
-    const std::string help = doc != nullptr ? doc : "";
+    library->GetDocumentation(-1, nullptr, &doc, nullptr, nullptr);
+    keys.helpString = doc != nullptr ? doc : "";
     SysFreeString(doc);
-    const auto interfaces = interfacesOf(ptlib);
+    keys.path = szFullPath;
+    keys.helpDir = szHelpDir != nullptr ? szHelpDir : "";
+    keys.interfaces = interfacesOf(library);
+    return S_OK;
+}
 
+void writeTypeLibKeys(RegistryTree& tree, const TypeLibKeys& keys) {
+    const TLIBATTR& library = keys.library;
     const std::string version =
         versionKey(library.guid, library.wMajorVerNum, library.wMinorVerNum);
     const std::string libid = guidToString(library.guid);
-    return updateRegistry([&](RegistryTree& tree) {
-        tree.setValue(version, "", help);
-        tree.setValue(version + '\\' + hexText(library.lcid) + "\\elf", "", szFullPath);
-        tree.setValue(version + "\\FLAGS", "", "0");
-        tree.setValue(version + "\\HELPDIR", "", szHelpDir != nullptr ? szHelpDir : "");
-        for (const TypeEntry& entry : interfaces) {
-            const std::string key = "Interface\\" + guidToString(entry.guid);
+    tree.setValue(version, "", keys.helpString);
+    tree.setValue(version + '\\' + hexText(library.lcid) + "\\elf", "", keys.path);
+    tree.setValue(version + "\\FLAGS", "", "0");
+    tree.setValue(version + "\\HELPDIR", "", keys.helpDir);
+    for (const TypeLibKeys::Interface& entry : keys.interfaces) {
+        const std::string key = "Interface\\" + guidToString(entry.guid);
+        tree.deleteTree(key);
+        tree.setValue(key, "", entry.name);
+        tree.setValue(key + "\\TypeLib", "", libid);
+        tree.setValue(key + "\\TypeLib", "Version",
+                      versionText(library.wMajorVerNum, library.wMinorVerNum));
+    }
+}
+
+void removeTypeLibKeys(RegistryTree& tree, REFGUID libID, WORD wVerMajor, WORD wVerMinor) {
+    const std::string libid = guidToString(libID);
+    const std::string version = versionText(wVerMajor, wVerMinor);
+    tree.deleteTree(versionKey(libID, wVerMajor, wVerMinor));
+    if (tree.subkeys("TypeLib\\" + libid).empty()) tree.deleteTree("TypeLib\\" + libid);
+    for (const std::string& iid : tree.subkeys("Interface")) {
+        const std::string key = "Interface\\" + iid;
+        if (tree.value(key + "\\TypeLib") == libid &&
+            tree.value(key + "\\TypeLib", "Version") == version) {
             tree.deleteTree(key);
-            tree.setValue(key, "", entry.name);
-            tree.setValue(key + "\\TypeLib", "", libid);
-            tree.setValue(key + "\\TypeLib", "Version",
-                          versionText(library.wMajorVerNum, library.wMinorVerNum));
         }
-    });
+    }
+}
+
+HRESULT RegisterTypeLib(ITypeLib* ptlib, const char* szFullPath, const char* szHelpDir) {
+    TypeLibKeys keys;
+    if (const HRESULT hr = gatherTypeLibKeys(ptlib, szFullPath, szHelpDir, keys); FAILED(hr)) {
+        return hr;
+    }
+    return updateRegistry([&](RegistryTree& tree) { writeTypeLibKeys(tree, keys); });
 }
 
 HRESULT UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID) {
-    const std::string libid = guidToString(libID);
-    const std::string version = versionText(wVerMajor, wVerMinor);
-    return updateRegistry([&](RegistryTree& tree) {
-        tree.deleteTree(versionKey(libID, wVerMajor, wVerMinor));
-        if (tree.subkeys("TypeLib\\" + libid).empty()) tree.deleteTree("TypeLib\\" + libid);
-        for (const std::string& iid : tree.subkeys("Interface")) {
-            const std::string key = "Interface\\" + iid;
-            if (tree.value(key + "\\TypeLib") == libid &&
-                tree.value(key + "\\TypeLib", "Version") == version) {
-                tree.deleteTree(key);
-            }
-        }
-    });
+    return updateRegistry(
+        [&](RegistryTree& tree) { removeTypeLibKeys(tree, libID, wVerMajor, wVerMinor); });
 }
 
 HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor, LCID lcid,

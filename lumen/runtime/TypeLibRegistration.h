@@ -10,9 +10,32 @@
 //   Interface\{iid}                       = interface name, for interfaces and dispinterfaces
 //   Interface\{iid}\TypeLib               = {libid}, with "Version" = major.minor
 
+#include <string>
+#include <vector>
+
 #include "runtime/Automation.h"
+#include "runtime/Registry.h"
 
 constexpr const char* kTypeLibSection = ".typelib";
+
+// What registering a type library writes, read from the library before the store is touched, so
+// that a server can write it in the same edit as its class keys.
+struct TypeLibKeys {
+    struct Interface {
+        GUID guid;
+        std::string name;
+    };
+    TLIBATTR library;
+    std::string helpString;
+    std::string path;
+    std::string helpDir;
+    std::vector<Interface> interfaces;
+};
+
+HRESULT gatherTypeLibKeys(ITypeLib* library, const char* szFullPath, const char* szHelpDir,
+                          TypeLibKeys& keys);
+void writeTypeLibKeys(RegistryTree& tree, const TypeLibKeys& keys);
+void removeTypeLibKeys(RegistryTree& tree, REFGUID libID, WORD wVerMajor, WORD wVerMinor);
 
 HRESULT LoadTypeLib(const char* szFile, ITypeLib** ppTLib);
 HRESULT RegisterTypeLib(ITypeLib* ptlib, const char* szFullPath, const char* szHelpDir);

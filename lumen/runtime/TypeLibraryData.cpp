@@ -110,7 +110,9 @@ private:
         TypeData& owner = library_.types.back();
         const auto memid = numberOf<MEMBERID>(words[1]);
         const auto slot = numberOf<unsigned>(words[4]);
-        if (owner.kind != TKIND_INTERFACE || !memid || !slot) return false;
+        if (owner.kind != TKIND_INTERFACE || !memid || !slot || *slot > kMaxVtableSlot) {
+            return false;
+        }
         owner.functions.push_back({*memid, kind, words[2], *slot, words[5]});
         return true;
     }

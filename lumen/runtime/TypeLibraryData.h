@@ -9,13 +9,16 @@
 //   propget memid Name long vtable-slot "help string"
 //   propput memid Name long vtable-slot "help string"
 // A propget or propput line belongs to the interface above it; a dual interface derives from
-// IDispatch. A line starting with "#" is a comment.
+// IDispatch. A line starting with "#" is a comment. A vtable slot is at most kMaxVtableSlot.
 
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "runtime/Automation.h"
+
+// A slot's byte offset (FUNCDESC::oVft) is a 16-bit number.
+constexpr unsigned kMaxVtableSlot = 0x7FFF / sizeof(void*);
 
 struct FunctionData {
     MEMBERID memid;

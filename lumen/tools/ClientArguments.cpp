@@ -15,10 +15,12 @@ bool isHexadecimal(const std::string& text) {
 
 std::optional<LONG> parseValue(const std::string& text) {
     if (text.empty()) return std::nullopt;
+    const bool hexadecimal = isHexadecimal(text);
     errno = 0;
     char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, isHexadecimal(text) ? 16 : 10);
-    if (errno != 0 || *end != '\0' || value < -2147483648LL || value > 0xFFFFFFFFLL) {
+    const long long value = std::strtoll(text.c_str(), &end, hexadecimal ? 16 : 10);
+    const long long highest = hexadecimal ? 0xFFFFFFFFLL : 0x7FFFFFFFLL;
+    if (errno != 0 || *end != '\0' || value < -0x80000000LL || value > highest) {
         return std::nullopt;
     }
     return static_cast<LONG>(static_cast<std::uint32_t>(value));

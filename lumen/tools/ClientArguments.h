@@ -6,6 +6,7 @@
 
 #include "runtime/Com.h"
 
-// Decimal or 0x-hexadecimal; hexadecimal up to 0xFFFFFFFF wraps to the signed value. A leading
-// zero stays decimal: "010" is ten, not eight.
+// A decimal is a signed 32-bit value; a 0x-hexadecimal up to 0xFFFFFFFF is the value's bits, so
+// 0xFFFFFFFF is -1. Anything outside is refused, never wrapped. A leading zero stays decimal:
+// "010" is ten, not eight.
 std::optional<LONG> parseValue(const std::string& text);

@@ -13,6 +13,7 @@
 #include "export/LumenGuids.h"
 #include "runtime/Activation.h"
 #include "runtime/Automation.h"
+#include "runtime/Registry.h"
 
 namespace {
 
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--hold") == 0) {
         hold = true;
         first = 2;
+    }
+    std::string problem;
+    if (!registryLocation(&problem)) {
+        std::fprintf(stderr, "lumen-client: %s\n", problem.c_str());
+        return 1;
     }
     CLSID clsid{};
     if (const HRESULT hr = CLSIDFromProgID(kExportVersionIndependentProgId, &clsid); FAILED(hr)) {

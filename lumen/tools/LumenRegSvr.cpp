@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "runtime/Registry.h"
 #include "runtime/Unknown.h"
 
 namespace {
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
     if (argc != 2 && !unregister) return usage();
     const char* path = argv[argc - 1];
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
+    std::string problem;
+    if (!registryLocation(&problem)) {
+        std::fprintf(stderr, "lumen-regsvr: %s\n", problem.c_str());
+        return 1;
+    }
 
     void* server = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (server == nullptr) {

@@ -264,7 +264,14 @@ void AdcFrm::ReadContQM4720Cmd_Click() {
     reading_ = true;
     warmUp_ = 0;
     ReadContQM4720Cmd->setCaption("Stop Reading");
-    lastStatus_ = ModeHandshake(board::MODE_CDC_CONVERTER);
+    const std::optional<std::int16_t> handshake = ModeHandshake(board::MODE_CDC_CONVERTER);
+    // A board that did not take the mode word has nothing to read.
+    if (!handshake) {
+        reading_ = false;
+        ReadContQM4720Cmd->setCaption("Read Graph");
+        return;
+    }
+    lastStatus_ = *handshake;
     // Stopped and started again within one yield: the loop still on the stack goes on with the
     // new start, so that only one loop ever polls.
     if (loopRunning_) return;

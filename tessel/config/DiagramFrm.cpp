@@ -394,9 +394,14 @@ void DiagramFrm::OpenDialog() {
     window.exec();
 }
 
+// The handshake yields to the window's events: a second click meanwhile would open a second
+// dialog after the first.
 void DiagramFrm::AdcCmd_Click() {
-    ModeHandshake(board::MODE_CDC_CONVERTER);
-    OpenDialog<AdcFrm>();
+    if (converterHandshake_) return;
+    converterHandshake_ = true;
+    const bool taken = ModeHandshake(board::MODE_CDC_CONVERTER).has_value();
+    converterHandshake_ = false;
+    if (taken) OpenDialog<AdcFrm>();
 }
 
 void DiagramFrm::CmdAmbComp_Click() {
@@ -428,16 +433,29 @@ void DiagramFrm::CmdCreateConfig_Click() {
 }
 
 void DiagramFrm::GetAllOffsetsCmd_Click() {
+    // The lamp stays lit until a second after the last run's FORCE_CAL, also when a run starts
+    // while an earlier one waits between stages or its lamp timer is still pending.
+    timer1_.SetEnabled(false);
     GetOffsetsLed->setValue(1);
+    ++offsetRuns_;
+    const bool calibrated = CalibrateAllStages();
+    --offsetRuns_;
+    if (!calibrated) return;
+    WriteChipField(chip::AMB_COMP_CTRL0, chip::FORCE_CAL, 1);
+    if (offsetRuns_ == 0) timer1_.SetEnabled(true);
+}
+
+bool DiagramFrm::CalibrateAllStages() {
     for (int stage = 0; stage < chip::STAGE_COUNT; ++stage) {
         CurrentStage = static_cast<std::int16_t>(stage);
         SetStageMuxAddresses(StageMuxInfo, stage);
         GetStageOffset();
-        // Between stages the block diagram answers its controls.
+        // Between stages the block diagram answers its controls; once it is closed, nothing
+        // more is written for it.
         platform::DoEvents();
+        if (closed_) return false;
     }
-    WriteChipField(chip::AMB_COMP_CTRL0, chip::FORCE_CAL, 1);
-    timer1_.SetEnabled(true);
+    return true;
 }
 
 void DiagramFrm::GetStageOffset() {
@@ -461,6 +479,13 @@ void DiagramFrm::RRStage_Click(int stage) {
 
 void DiagramFrm::CmdExit_Click() {
     close();
+}
+
+void DiagramFrm::done(int result) {
+    closed_ = true;
+    timer1_.SetEnabled(false);
+    GetOffsetsLed->setValue(0);
+    QDialog::done(result);
 }
 
 void DiagramFrm::keyPressEvent(QKeyEvent* event) {

@@ -79,6 +79,8 @@ public:
     platform::CommonDialog* RegisterFileDialog;
 
 protected:
+    // Closing ends a calibration run at its next yield and puts the lamp out.
+    void done(int result) override;
     // Only "Close" and the close box end the window; Escape does not.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -92,11 +94,18 @@ private:
     void ShowPin8();
     // The offset calibration of CurrentStage with the block diagram's acceptance windows.
     void GetStageOffset();
+    // Calibrates stages 0 to 11, answering the window between stages; false when the window
+    // was closed meanwhile.
+    bool CalibrateAllStages();
 
     template <typename Window>
     void OpenDialog();
 
     OneShotTimer timer1_{1000, [this] { Timer1_Timer(); }};
+    // "Get all offsets" runs under way: a second click between stages starts one inside the first.
+    int offsetRuns_ = 0;
+    bool closed_ = false;
+    bool converterHandshake_ = false;
 };
 
 }  // namespace tessel

@@ -24,8 +24,6 @@ namespace {
 constexpr const char* kOffsetMessage = "Value must be a decimal number under 64";
 constexpr const char* kOffsetTip = "Type a value, then press Enter, or use the arrows";
 constexpr int kMaxOffset = 63;
-// The refill after a refused entry shows the low six bits of the field.
-constexpr std::int32_t kRefillMask = 0x3F;
 constexpr int kBoxesPerRegister = 16;
 constexpr int kPairsPerColumn = 4;
 constexpr int kStatePairs = 15;
@@ -354,8 +352,10 @@ void InputMuxFrm::CommitOffset(int& keyAscii, NumberBox* box, Field field, QLabe
         text.isEmpty() ? std::optional<std::int32_t>{0} : LeadingInteger(text.toStdString());
     if (!n || *n < 0 || *n > kMaxOffset) {
         platform::MsgBox(kOffsetMessage, platform::kOkOnly);
+        // The whole field, as every other redisplay shows it: a part of it would be a value
+        // the register does not hold, which the next Enter would write.
         if (const auto v = ReadChipRegister(StageMuxInfo.AfeOffsetReg)) {
-            box->setText(Plain((*v >> field.shift) & kRefillMask));
+            box->setText(Plain(GetField(*v, field)));
         }
         return;
     }

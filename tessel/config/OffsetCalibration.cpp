@@ -100,9 +100,13 @@ void CalibrateDifferential(const StageInputs& inputs, const OffsetCalibrationWin
     // Without the connections as they stand they could not be restored afterwards.
     if (!ReadConnections(cin)) return;
     const auto [r0, r1] = cin;
+    // Each side is searched from both offsets cleared: a search may stop before its first
+    // pass, and what an earlier calibration left in the register must not decide that.
+    WriteOffsets(0);
     WriteConnections(r0 | kAllMinusPaths, r1 | kAllMinusPaths, 50);
     int n = FindNegOffset(kDifferential, windows);
     platform::Sleep(50);
+    WriteOffsets(0);
     WriteConnections(r0 | kAllPlusPaths, r1 | kAllPlusPaths, 50);
     int p = FindPosOffset(kDifferential, windows);
     platform::Sleep(50);
@@ -155,7 +159,7 @@ int FindNegOffset(int flag, const OffsetCalibrationWindows&) {
         }
         if (!(r <= kNegGoOnBelow || r >= kNegGoOnAbove)) break;
     }
-    return n;
+    return GetField(w, chip::NEG_AFE_OFFSET);
 }
 
 int FindPosOffset(int flag, const OffsetCalibrationWindows& windows) {
@@ -193,7 +197,7 @@ int FindPosOffset(int flag, const OffsetCalibrationWindows& windows) {
         }
         if (!(r <= windows.posGoOnBelow || r >= windows.posGoOnAbove)) break;
     }
-    return p;
+    return GetField(w, chip::POS_AFE_OFFSET);
 }
 
 void CalibrateStageOffset(const OffsetCalibrationWindows& windows,

@@ -35,10 +35,11 @@ inline constexpr int kSingleEnded = 0;
 inline constexpr int kDifferential = -1;
 
 // Raises the negative offset first, then (single-ended) the positive offset with
-// POS_AFE_OFFSET_SWAP set. Writes the AFE offset register on every pass; returns its counter N.
+// POS_AFE_OFFSET_SWAP set. Writes the AFE offset register on every pass; returns the
+// NEG_AFE_OFFSET it wrote last (0 when it wrote nothing).
 int FindNegOffset(int flag, const OffsetCalibrationWindows& windows);
 // The mirror: raises the positive offset first, then the negative one with NEG_AFE_OFFSET_SWAP
-// set. Returns its counter P.
+// set. Returns the POS_AFE_OFFSET it wrote last.
 int FindPosOffset(int flag, const OffsetCalibrationWindows& windows);
 
 // Calibrates CurrentStage. showOffsetReg, when given, redisplays the window's offset register:

@@ -1,5 +1,7 @@
 #include "ClickSound.h"
 
+#include "Platform.h"
+
 namespace tessel {
 
 namespace {
@@ -9,14 +11,30 @@ std::function<void()>& Player() {
     return player;
 }
 
+void PlayClickFile() {
+    static QtAudioOutput output;
+    PlayWaveFile(platform::ProgramFolder() + "/" + kClickFile, output);
+}
+
 }  // namespace
 
 void PlayClickSound() {
-    if (Player()) Player()();
+    if (Player()) {
+        Player()();
+    } else {
+        PlayClickFile();
+    }
 }
 
 void SetClickPlayer(std::function<void()> player) {
     Player() = std::move(player);
+}
+
+bool PlayWaveFile(const std::string& path, AudioOutput& output) {
+    const auto sound = ReadWaveFile(path);
+    if (!sound || !output.Play(*sound)) return false;
+    platform::Sleep(sound->DurationMs());
+    return true;
 }
 
 }  // namespace tessel

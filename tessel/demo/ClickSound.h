@@ -1,14 +1,22 @@
 #pragma once
-// The click that the Demo page plays for a new press ("click.Wav" in the program folder,
-// played to its end before the page goes on). This build has no audio output, so the click
-// plays nothing unless a player is installed; tests install one to count the clicks.
+// The click that the Demo and JoyPad pages play for a new press: "click.Wav" in the program
+// folder, played to its end before the page goes on. On a machine without audio output, or
+// without a readable click file, nothing plays and nothing is reported.
 
 #include <functional>
+#include <string>
+
+#include "AudioOutput.h"
 
 namespace tessel {
 
+inline constexpr const char* kClickFile = "click.Wav";
+
 void PlayClickSound();
-// An empty player restores the silent default.
+// Tests install a player to count the clicks; an empty player restores the sound.
 void SetClickPlayer(std::function<void()> player);
+
+// Plays a wave file on output and waits as long as it sounds; true when it played.
+bool PlayWaveFile(const std::string& path, AudioOutput& output);
 
 }  // namespace tessel

@@ -29,19 +29,23 @@ QString Caption(const char* prefix, std::int32_t value) {
     return QString(prefix) + QString::fromStdString(HexForm(value)) + "h";
 }
 
-// Hands the list's typed keys to the program's type-ahead before the edit field sees them.
+// Hands the keys typed into a list to the program's type-ahead. Keys reach the list itself,
+// which passes them on to its edit field without a filter of the field seeing them. Keys held
+// with Ctrl, Alt or Meta are commands, not typed characters.
 class TypeAhead : public QObject {
 public:
     explicit TypeAhead(QComboBox* list) : QObject(list), list_(list) {
-        list->lineEdit()->installEventFilter(this);
+        list->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.isEmpty()) return false;
-        int keyAscii = text.at(0).unicode();
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers commands =
+            Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        if (key->text().isEmpty() || (key->modifiers() & commands)) return false;
+        int keyAscii = key->text().at(0).unicode();
         ComboAutoComplete(list_, keyAscii, Qt::CaseInsensitive);
         return keyAscii == 0;
     }

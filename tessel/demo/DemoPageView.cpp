@@ -20,39 +20,19 @@ namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr std::uint32_t kRed = 0x0000FF;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr int kBracketWidth = 6;
 
-const char* const kButtonCaptions[16] = {"Down Button",
-                                         "Up Button",
-                                         "Left Button ",
-                                         "Right Button",
-                                         "Centre Button",
-                                         "Go DOWN command",
-                                         "Go UP command",
-                                         "Go LEFT command",
-                                         "Go RIGHT command",
-                                         "",
-                                         "",
-                                         "",
-                                         "",
-                                         "",
-                                         "",
-                                         ""};
-const char* const kSliderCaptions[16] = {"",
-                                         "",
-                                         "",
-                                         "",
-                                         "",
-                                         "",
-                                         "",
-                                         "Absolute Positions",
-                                         "",
-                                         "",
-                                         "2 Fingers Touching",
-                                         "Large finger across",
-                                         "Go DOWN command",
-                                         "Go UP command",
-                                         "Tap on the Slider",
-                                         "Activation"};
+// Each field takes one bit, but for the slider's absolute position in bits 7-0.
+constexpr BitCaption kButtonCaptions[] = {
+    {0, 1, "Down Button"},   {1, 1, "Up Button"},       {2, 1, "Left Button "},
+    {3, 1, "Right Button"},  {4, 1, "Centre Button"},   {5, 1, "Go DOWN command"},
+    {6, 1, "Go UP command"}, {7, 1, "Go LEFT command"}, {8, 1, "Go RIGHT command"},
+};
+constexpr BitCaption kSliderCaptions[] = {
+    {7, 8, "Absolute Positions"}, {10, 1, "2 Fingers Touching"}, {11, 1, "Large finger across"},
+    {12, 1, "Go DOWN command"},   {13, 1, "Go UP command"},      {14, 1, "Tap on the Slider"},
+    {15, 1, "Activation"},
+};
 
 // The board picture: a dark, glossy handheld body with rounded corners on a light beige ground.
 class BoardPicture : public QWidget {
@@ -130,7 +110,8 @@ QWidget* DemoPageView::BuildBoardPicture() {
     MP3Pic = new BoardPicture(this);
     SubMenuLst = new QListWidget(MP3Pic);
     SubMenuLst->setObjectName("SubMenuLst");
-    SubMenuLst->setGeometry(18, 24, 149, 150);
+    // As wide as the body's screen allows, so that the longest country names show whole.
+    SubMenuLst->setGeometry(12, 24, 161, 150);
     SubMenuLst->setFocusPolicy(Qt::NoFocus);
     SubMenuLst->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FillCountryList(SubMenuLst);
@@ -143,7 +124,7 @@ QWidget* DemoPageView::BuildBoardPicture() {
 
 QWidget* DemoPageView::BuildWordFrame(const QString& title, const char* cellName, int firstElement,
                                       std::array<QLabel*, 16>& cells,
-                                      const char* const captions[16]) {
+                                      std::span<const BitCaption> captions) {
     auto* frame = new QGroupBox(title, this);
     auto* grid = new QGridLayout(frame);
     grid->setVerticalSpacing(0);
@@ -153,9 +134,21 @@ QWidget* DemoPageView::BuildWordFrame(const QString& title, const char* cellName
         cells[static_cast<std::size_t>(b)] = cell;
         grid->addWidget(new QLabel(QString::number(b), frame), 15 - b, 0);
         grid->addWidget(cell, 15 - b, 1);
-        grid->addWidget(new QLabel(captions[b], frame), 15 - b, 2);
     }
-    grid->setColumnStretch(2, 1);
+    for (const BitCaption& caption : captions) {
+        const int row = 15 - caption.highBit;
+        if (caption.bits > 1) {
+            // A bracket from the field's top bit to its lowest.
+            auto* bracket = new QFrame(frame);
+            bracket->setFrameShape(QFrame::VLine);
+            bracket->setFixedWidth(kBracketWidth);
+            grid->addWidget(bracket, row, 2, caption.bits, 1);
+        }
+        grid->addWidget(new QLabel(caption.text, frame), row, 3, caption.bits, 1);
+    }
+    // Captions of both words line up, bracketed or not.
+    grid->setColumnMinimumWidth(2, kBracketWidth);
+    grid->setColumnStretch(3, 1);
     return frame;
 }
 

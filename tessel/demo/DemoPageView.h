@@ -21,6 +21,13 @@ namespace tessel {
 
 enum class ListCommand { None, Next, Previous };
 
+// The caption of a field of the button or slider word, beside the bits it takes.
+struct BitCaption {
+    int highBit;
+    int bits;
+    const char* text;
+};
+
 class DemoPageView : public QWidget {
 public:
     // playSound is the "Audible Feedback" box: a click plays only while it is ticked.
@@ -47,7 +54,7 @@ private:
 
     QWidget* BuildBoardPicture();
     QWidget* BuildWordFrame(const QString& title, const char* cellName, int firstElement,
-                            std::array<QLabel*, 16>& cells, const char* const captions[16]);
+                            std::array<QLabel*, 16>& cells, std::span<const BitCaption> captions);
     ListCommand CommandOf(std::int32_t buttons, std::int32_t slider, bool activation) const;
     // Plays the click for a source that is armed and disarms it.
     void ClickOnce(Source source, bool allowed = true);

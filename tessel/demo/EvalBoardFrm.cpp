@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "BoardRegisters.h"
@@ -114,6 +115,7 @@ QWidget* EvalBoardFrm::BuildSliderTab() {
         Parameters->Rescaled = [this](const SliderScales& scales) {
             SliderView->ApplyScales(scales);
         };
+        Parameters->HoldAbsolutePosition(SliderView->AbsolutePosTxt);
         layout->addWidget(Parameters, 0, Qt::AlignTop);
     }
     return page;
@@ -142,8 +144,7 @@ void EvalBoardFrm::LoadCaptureMode() {
     const auto boardControl = ReadBoardRegister(BOARD_CONTROL);
     if (boardControl && GetField(*boardControl, THRESHOLD_MODE) == 0)
         WriteRegister(BOARD_CONTROL, PutField(*boardControl, THRESHOLD_MODE, 1), BoardSpace);
-    BtnIntEnModeChk->setChecked(true);
-    BtnIntEnModeLbl->setText("Threshold");
+    ShowCaptureMode(true);
     if (Options != nullptr && boardControl) Options->ShowBoardControl(*boardControl);
 }
 
@@ -211,8 +212,8 @@ void EvalBoardFrm::ResetShapeColors() {
 void EvalBoardFrm::SetPageLamp(DemoPage page, std::uint32_t bgr) {
     if (page == DemoPage::Demo) InterrruptModeStatusShp->setFillColor(bgr);
     if (page == DemoPage::Slider && SliderView->Shape2 != nullptr)
-        SliderView->Shape2->setFillColor(bgr);
-    if (page == DemoPage::JoyPad) JoyPadView->Shape1->setFillColor(bgr);
+        SliderView->Shape2->setBackColor(bgr);
+    if (page == DemoPage::JoyPad) JoyPadView->Shape1->setBackColor(bgr);
 }
 
 void EvalBoardFrm::cmdClose_Click() {
@@ -243,18 +244,32 @@ void EvalBoardFrm::BtnIntEnModeChk_Click() {
     if (!flags_.FormReady) return;
     const auto boardControl = ReadBoardRegister(BOARD_CONTROL);
     platform::Sleep(kCaptureModeSettleMs);
-    if (!boardControl) return;
+    // Nothing is written: the board keeps the mode the box showed before the click.
+    if (!boardControl) {
+        ShowCaptureMode(!BtnIntEnModeChk->isChecked());
+        return;
+    }
     const bool threshold = BtnIntEnModeChk->isChecked();
     WriteRegister(BOARD_CONTROL, PutField(*boardControl, THRESHOLD_MODE, threshold ? 1 : 0),
                   BoardSpace);
+    ShowCaptureMode(threshold);
+    if (ModeHandshake(MODE_DEMO)) return;
+    // The firmware refused demo mode: show the capture mode it holds now.
+    if (const auto now = ReadBoardRegister(BOARD_CONTROL))
+        ShowCaptureMode(GetField(*now, THRESHOLD_MODE) == 1);
+}
+
+// Box and label together; setting the box from here is not a click on it.
+void EvalBoardFrm::ShowCaptureMode(bool threshold) {
+    const QSignalBlocker quiet(BtnIntEnModeChk);
+    BtnIntEnModeChk->setChecked(threshold);
     BtnIntEnModeLbl->setText(threshold ? "Threshold" : "Continuous");
-    ModeHandshake(MODE_DEMO);
 }
 
 // The relative movement is one byte: values outside 1 to 255 are not written.
 void EvalBoardFrm::RelMovementTxt_Change() {
     if (!flags_.FormReady) return;
-    const auto v = LeadingInteger(RelMovementTxt->text().toStdString());
+    const auto v = LeadingDecimalInteger(RelMovementTxt->text().toStdString());
     if (v && *v >= 1 && *v <= kRelMovementMax) WriteRegister(SCROLL_SETTING, *v, BoardSpace);
 }
 

@@ -78,6 +78,7 @@ private:
     QWidget* BuildInterruptModeFrame();
     QWidget* BuildRelativeMovementFrame();
     void LoadCaptureMode();
+    void ShowCaptureMode(bool threshold);
     void LoadRelativeMovement();
     void ResetShapeColors();
     void SetPageLamp(DemoPage page, std::uint32_t bgr);

@@ -18,6 +18,9 @@ namespace {
 constexpr int kOptionSettleMs = 20;
 constexpr int kAutoscrollMinMs = 11;
 constexpr int kAutoscrollMaxMs = 64999;
+constexpr std::int32_t kItemResolutionMax = 0xFFFF;
+constexpr const char* kItemResolutionMessage =
+    "The item resolution must be a decimal number from 1 to 65535.";
 
 QString Plain(std::int32_t v) {
     return QString::fromStdString(PlainForm(v));
@@ -95,10 +98,16 @@ void FirmwareOptions::AutoscrollTxt_Change() {
     WriteAndShowReadBack(AutoscrollTxt, SCROLL_SETTING, *v);
 }
 
+// The register holds 16 bits: a larger number would reach the board as its low bits, a
+// resolution the user never asked for, so it is refused with a message.
 void FirmwareOptions::ItemResolutionTxt_Change() {
     if (!flags_.FormReady) return;
     const auto v = LeadingInteger(ItemResolutionTxt->text().toStdString());
-    if (!v || *v < 1) return;
+    if (!v || *v > kItemResolutionMax) {
+        platform::MsgBox(kItemResolutionMessage, platform::kExclamation);
+        return;
+    }
+    if (*v < 1) return;
     WriteAndShowReadBack(ItemResolutionTxt, ITEM_RESOLUTION, *v);
 }
 

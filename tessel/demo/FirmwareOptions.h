@@ -2,7 +2,7 @@
 // The firmware options frame "Controls" of the 58 and 70 firmware: how the firmware turns the
 // slider into menu commands (autoscroll time, item resolution, acceleration, autoscroll).
 // Boxes write on every change and show what the board read back in their tool tip; the text
-// stays as typed.
+// stays as typed. An item resolution beyond the register's 16 bits is refused with a message.
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,6 +1,7 @@
 #include "IconDesktop.h"
 
 #include <QPainterPath>
+#include <QStandardPaths>
 
 namespace tessel {
 
@@ -11,9 +12,69 @@ constexpr int kIconSize = 40;
 constexpr int kZoomSize = 48;
 constexpr int kFrameMargin = 10;
 constexpr int kHitOffset = 4;
-constexpr int kIconNumbers[kIconCells] = {1,  2,  3,  5,  6,  7,  13, 18, 19, 20, 21, 22, 24, 25,
-                                          26, 40, 43, 48, 54, 55, 57, 58, 62, 65, 68, 75, 78, 79};
+// The desktop's icons, row by row: each cell's icon number and, for what the cell stands for,
+// the freedesktop icon name.
+struct DesktopIcon {
+    int number;
+    const char* name;
+};
+constexpr DesktopIcon kIcons[kIconCells] = {
+    {1, "text-x-generic"},
+    {2, "application-x-executable"},
+    {3, "folder"},
+    {5, "folder-open"},
+    {6, "media-floppy"},
+    {7, "drive-removable-media"},
+    {13, "drive-harddisk"},
+    {18, "media-optical"},
+    {19, "network-server"},
+    {20, "computer"},
+    {21, "network-workgroup"},
+    {22, "video-display"},
+    {24, "printer"},
+    {25, "input-keyboard"},
+    {26, "input-mouse"},
+    {40, "multimedia-player"},
+    {43, "user-trash"},
+    {48, "help-browser"},
+    {54, "system-search"},
+    {55, "system-run"},
+    {57, "preferences-system"},
+    {58, "user-home"},
+    {62, "user-desktop"},
+    {65, "folder-documents"},
+    {68, "x-office-calendar"},
+    {75, "web-browser"},
+    {78, "mail-unread"},
+    {79, "system-shutdown"},
+};
+// The freedesktop default theme, installed with the program.
+constexpr const char* kDefaultTheme = "Adwaita";
 const QColor kGround(128, 128, 128);
+
+// A session without a desktop (a bare X server, the offscreen platform) names no theme or only
+// the base theme "hicolor", which holds no such icons, and may not search the system's icon
+// folders: the default theme then supplies what the desktop's theme lacks.
+void UseDesktopIconTheme() {
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& folder : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, "icons", QStandardPaths::LocateDirectory))
+        if (!paths.contains(folder)) paths.append(folder);
+    if (paths != QIcon::themeSearchPaths()) QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty()) QIcon::setThemeName("hicolor");
+    const QString fallback = QIcon::fallbackThemeName();
+    if (fallback.isEmpty() || fallback == "hicolor") QIcon::setFallbackThemeName(kDefaultTheme);
+}
+
+// The theme's icon of the name, or else the program's drawing of the number.
+QIcon CellIcon(const char* name, int number) {
+    if (QIcon::hasThemeIcon(name)) return QIcon::fromTheme(name);
+    QPixmap drawing(kZoomSize, kZoomSize);
+    drawing.fill(Qt::transparent);
+    QPainter painter(&drawing);
+    DrawIcon(painter, number, drawing.rect());
+    return QIcon(drawing);
+}
 
 // The zoom picture draws its cell's icon larger, clipped to itself.
 class ZoomPicture : public QWidget {
@@ -23,17 +84,21 @@ public:
         setGeometry(8, 16, 47, 45);
         hide();
     }
-    int icon = -1;
+    QIcon icon;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), kGround);
-        if (icon >= 0) DrawIcon(painter, icon, QRect(0, 0, kZoomSize, kZoomSize));
+        icon.paint(&painter, QRect(0, 0, kZoomSize, kZoomSize));
     }
 };
 
 }  // namespace
+
+const char* IconName(int cell) {
+    return kIcons[cell].name;
+}
 
 void DrawIcon(QPainter& painter, int number, const QRect& rect) {
     painter.save();
@@ -81,11 +146,13 @@ IconDesktop::IconDesktop(QWidget* parent) : QWidget(parent), ZoomPic(new ZoomPic
 }
 
 void IconDesktop::DrawIconDesktop() {
+    UseDesktopIconTheme();
     for (int k = 0; k < kIconCells; ++k) {
         const int left = 24 + 75 * (k % kColumns);
         const int top = 30 + 75 * (k / kColumns);
-        cells_[static_cast<std::size_t>(k)] = {left, top, left + kIconSize, top + kIconSize,
-                                               kIconNumbers[k]};
+        const auto cell = static_cast<std::size_t>(k);
+        cells_[cell] = {left, top, left + kIconSize, top + kIconSize, kIcons[k].number};
+        icons_[cell] = CellIcon(kIcons[k].name, kIcons[k].number);
     }
     update();
 }
@@ -123,16 +190,17 @@ void IconDesktop::ZoomIconAt(int x, int y) {
     const IconCell& c = cells_[static_cast<std::size_t>(k)];
     zoom->show();
     zoom->move(c.Left - 3, c.Top - 4);
-    zoom->icon = c.IconNumber;
+    zoom->icon = icons_[static_cast<std::size_t>(k)];
     zoom->update();
 }
 
 void IconDesktop::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kGround);
-    for (const IconCell& c : cells_)
-        if (c.Right > c.Left)
-            DrawIcon(painter, c.IconNumber, QRect(c.Left, c.Top, kIconSize, kIconSize));
+    for (std::size_t k = 0; k < cells_.size(); ++k) {
+        const IconCell& c = cells_[k];
+        icons_[k].paint(&painter, QRect(c.Left, c.Top, kIconSize, kIconSize));
+    }
     if (framedCell_ != 0) {
         const FrameRect& f = cursorFrame_;
         painter.setPen(QPen(QColor(0, 0, 255), 2));

@@ -1,9 +1,11 @@
 #pragma once
 // A small desktop of 28 icons in 7 columns and 4 rows on a grey picture. A cursor frame marks
 // the cell under the cursor point and a zoom picture shows a larger copy of a cell's icon laid
-// over it. The icons are drawn by the program itself (a coloured figure and the icon's number),
-// not taken from a system icon library.
+// over it. The icons are the desktop's own: each cell names a freedesktop theme icon by its role
+// (a document, a folder, a drive, ...). A name that the theme lacks shows the program's own
+// drawing of the cell's icon number (a coloured figure and the number).
 
+#include <QIcon>
 #include <QPainter>
 #include <QRect>
 #include <QWidget>
@@ -26,6 +28,9 @@ struct FrameRect {
 
 // Draws icon number n into rect.
 void DrawIcon(QPainter& painter, int number, const QRect& rect);
+
+// The theme icon name of a cell, 0 to 27.
+const char* IconName(int cell);
 
 class IconDesktop : public QWidget {
 public:
@@ -53,9 +58,9 @@ protected:
 
 private:
     std::array<IconCell, kIconCells> cells_{};
+    std::array<QIcon, kIconCells> icons_;
     FrameRect cursorFrame_;  // the frame drawn last; kept when the frame is erased
     int framedCell_ = 1;
-    int zoomedIcon_ = -1;
 };
 
 }  // namespace tessel

@@ -66,7 +66,7 @@ JoyPadPageView::JoyPadPageView(int boardType, const QCheckBox* playSound, QWidge
         grid->addWidget(new QLabel(QString::number(b), status), 15 - b, 0);
         grid->addWidget(cell, 15 - b, 1);
     }
-    Shape1 = new ShapeLamp("Shape1", this);
+    Shape1 = new ShapeLamp("Shape1", this, ShapeLamp::Colouring::Back);
     auto* lamp = new QHBoxLayout;
     lamp->addWidget(new QLabel("Interface Active", this));
     lamp->addWidget(Shape1);
@@ -157,7 +157,7 @@ void JoyPadPageView::PadButton(PadPicture* picture, bool touched, Source source,
 
 void JoyPadPageView::ShowRecord(std::span<const std::int32_t> record) {
     const std::int32_t word = record[0];
-    Shape1->setFillColor(kRed);
+    Shape1->setBackColor(kRed);
     for (int b = 0; b < 16; ++b)
         OvrReg2Lbl[static_cast<std::size_t>(b)]->setText(((word >> b) & 1) != 0 ? "1" : "0");
     const ButtonWord b = DecodeButtonWord(word);

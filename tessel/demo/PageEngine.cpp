@@ -11,8 +11,10 @@ PageEngine::PageEngine(int boardType, DemoFlags& flags, Hooks hooks)
 
 void PageEngine::TabClick() {
     if (!flags_.FormReady) return;
-    if (looping_) {
-        // Called from the running loop's yield: that loop ends first.
+    if (looping_ || handshaking_) {
+        // Called from the yield of the running loop or of a page's handshake: that page ends
+        // first.
+        superseded_ = true;
         startPending_ = hooks_.currentPage() != DemoPage::Control;
         if (startPending_) {
             flags_.PollRunning = false;
@@ -42,7 +44,18 @@ void PageEngine::StartStreamingPage(DemoPage page) {
         platform::MsgBox("QM4730 is in Shutdown Mode. No Results Available");
         return;
     }
-    std::int16_t status = ModeHandshake(traffic.modeWord);
+    superseded_ = false;
+    handshaking_ = true;
+    const std::optional<std::int16_t> handshake = ModeHandshake(traffic.modeWord);
+    handshaking_ = false;
+    if (!handshake) return;
+    // A page chosen or the window closed while the handshake yielded: this page does not run,
+    // and the mode just taken is closed as a stream is.
+    if (superseded_ || hooks_.unloaded()) {
+        StreamBreak();
+        return;
+    }
+    std::int16_t status = *handshake;
     flags_.PollRunning = true;
     // The Demo page always begins with a poll; the others read a record the firmware already
     // reported ready in the handshake.

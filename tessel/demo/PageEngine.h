@@ -7,10 +7,12 @@
 //
 // One loop polls at a time: a page chosen while a loop runs does not start inside that loop's
 // yield; it stops the loop, which ends with its StreamBreak, and the page then starts from the
-// tab procedure that ran the loop.
+// tab procedure that ran the loop. The mode handshake yields too: a page chosen meanwhile
+// takes over in the same way, and a board that does not take the mode word runs no page.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "DemoFlags.h"
@@ -55,6 +57,9 @@ private:
     DemoFlags& flags_;
     Hooks hooks_;
     bool looping_ = false;
+    bool handshaking_ = false;
+    // A page was chosen while a loop or a handshake yielded.
+    bool superseded_ = false;
     bool startPending_ = false;
 };
 

@@ -20,8 +20,17 @@ constexpr std::uint32_t kWhite = 0xFFFFFF;
 constexpr std::uint32_t kBlue = 0xFF0000;
 constexpr int kTwipsPerPixel = 15;
 constexpr int kMarkerRows = 10;
+// Firmware 1 sends the sensors' raw conversion results.
 constexpr int kSensorFullScale = 65535;
+// A segment value is how far the segment's result stands above its ambient level; a full touch
+// raises it by some 3000.
+constexpr int kSegmentFullScale = 4000;
+// Firmware 1's absolute position: eight bits.
 constexpr int kPositionFullScale = 255;
+// Firmware 70: the unscaled position runs in 128 steps from one segment to the next over the
+// eight segments, and the absolute position up to its number of positions, 100 unless changed.
+constexpr int kUnscaledPositionMax = 7 * 128;
+constexpr int kNumberOfPositions = 100;
 
 QString Decimal(std::int32_t v) {
     return QString::fromStdString(PlainForm(v));
@@ -42,7 +51,7 @@ QLineEdit* ReadOnlyBox(const QString& name, QWidget* parent) {
 // Red for each set bit of the low eight, white for a clear one.
 void ShowBitLamps(const std::array<ShapeLamp*, 8>& lamps, std::int32_t word) {
     for (int i = 0; i < 8; ++i)
-        lamps[static_cast<std::size_t>(i)]->setFillColor(((word >> i) & 1) != 0 ? kRed : kWhite);
+        lamps[static_cast<std::size_t>(i)]->setBackColor(((word >> i) & 1) != 0 ? kRed : kWhite);
 }
 
 QWidget* LampRow(const QString& title, const char* name, std::array<ShapeLamp*, 8>& lamps,
@@ -51,7 +60,7 @@ QWidget* LampRow(const QString& title, const char* name, std::array<ShapeLamp*, 
     auto* row = new QHBoxLayout(frame);
     for (int i = 0; i < 8; ++i) {
         lamps[static_cast<std::size_t>(i)] =
-            new ShapeLamp(QString("%1_%2").arg(name).arg(i), frame);
+            new ShapeLamp(QString("%1_%2").arg(name).arg(i), frame, ShapeLamp::Colouring::Back);
         row->addWidget(lamps[static_cast<std::size_t>(i)]);
     }
     row->addStretch(1);
@@ -115,8 +124,12 @@ void SliderPageView::BuildVariant1() {
     LwrThresStatRegTxt = AddFigure("LwrThresStatRegTxt_0", "Lower Threshold Status Register");
     UppThresStatRegTxt = AddFigure("UppThresStatRegTxt_0", "Upper Threshold Status Register");
     ProxStatRegTxt = AddFigure("ProxStatRegTxt_0", "Proximity Status Register");
-    AbsPositionTxt = AddFigure("AbsPositionTxt", "Absolute Position");
-    Shape2 = new ShapeLamp("Shape2", this);
+    auto* position = new QGroupBox("Absolute Position", this);
+    AbsPositionTxt = ReadOnlyBox("AbsPositionTxt", position);
+    auto* positionRow = new QHBoxLayout(position);
+    positionRow->addWidget(AbsPositionTxt);
+    positionRow->addStretch(1);
+    Shape2 = new ShapeLamp("Shape2", this, ShapeLamp::Colouring::Back);
     TapShp = new ShapeLamp("TapShp_1", this);
     auto* lamps = new QHBoxLayout;
     lamps->addWidget(new QLabel("Interface Active", this));
@@ -136,6 +149,7 @@ void SliderPageView::BuildVariant1() {
     left->addWidget(sensors);
     left->addWidget(LampRow("Upper Threshold Status", "IntShp", IntShp, this));
     left->addLayout(figures_);
+    left->addWidget(position);
     left->addLayout(lamps);
     left->addWidget(AbsolutePosPlot, 1);
     auto* sliderFrame = new QGroupBox("Slider", this);
@@ -150,10 +164,10 @@ void SliderPageView::BuildSegments() {
     auto* row = new QHBoxLayout(sensors);
     for (int i = 0; i < 8; ++i) {
         SegmentSlider[static_cast<std::size_t>(i)] =
-            new Gauge(QString("SegmentSlider_%1").arg(i), kSensorFullScale, sensors);
+            new Gauge(QString("SegmentSlider_%1").arg(i), kSegmentFullScale, sensors);
         row->addWidget(SegmentSlider[static_cast<std::size_t>(i)]);
     }
-    PosSlider = new Gauge("PosSlider", kPositionFullScale, sensors);
+    PosSlider = new Gauge("PosSlider", kNumberOfPositions, sensors);
     row->addSpacing(16);
     row->addWidget(PosSlider);
     SliderPlot = new platform::StripChart(this);
@@ -173,7 +187,8 @@ void SliderPageView::BuildVariant58() {
     PositionRatioTxt = AddFigure("PositionRatioTxt", "Displacement ratio");
     UnscaledDispTxt = AddFigure("UnscaledDispTxt", "Unscaled Displacement");
     PosDispTxt = AddFigure("PosDispTxt", "Positive Displacement");
-    AbsolutePosTxt = AddFigure("AbsolutePosTxt", "Absolute Position");
+    // Shown in the slider parameters' frame "Absolute Position", above the position ratio.
+    AbsolutePosTxt = ReadOnlyBox("AbsolutePosTxt", this);
 }
 
 void SliderPageView::BuildVariant70() {
@@ -182,10 +197,11 @@ void SliderPageView::BuildVariant70() {
     DisplacementTxt = AddFigure("DisplacementTxt", "DISPLACEMENT_OFFSET");
     NbOfPositionsTxt = AddFigure("NbOfPositionsTxt", "NUMBER_OF_POSITIONS");
     UnScaledTxt = AddFigure("UnScaledTxt", "Unscaled Slider Position");
+    const int axisMax[] = {kUnscaledPositionMax, kNumberOfPositions};
     for (int axis = 0; axis < 2; ++axis) {
         SliderPlot->setCurrentAxis(axis);
-        SliderPlot->setViewMax(kPositionFullScale);
-        SliderPlot->setScaleMax(kPositionFullScale);
+        SliderPlot->setViewMax(axisMax[axis]);
+        SliderPlot->setScaleMax(axisMax[axis]);
     }
 }
 
@@ -230,7 +246,7 @@ void SliderPageView::Plot(int axis, int trace, std::uint32_t bgr, double value) 
 void SliderPageView::ShowVariant1(std::span<const std::int32_t> w) {
     const SliderRecord1 r = DecodeSliderRecord1(w);
     const int position = r.Slider.AbsolutePosition;
-    Shape2->setFillColor(kRed);
+    Shape2->setBackColor(kRed);
     ProxStatRegTxt->setText(Hex(r.ProximityStatus));
     LwrThresStatRegTxt->setText(Hex(r.LowerStatus));
     UppThresStatRegTxt->setText(Hex(r.UpperStatus));

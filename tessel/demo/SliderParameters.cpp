@@ -75,13 +75,15 @@ platform::UpDown* MakeArrows(const char* name, QWidget* parent) {
 
 QGroupBox* MakeFrame(const QString& caption, QWidget* parent) {
     auto* frame = new QGroupBox(caption, parent);
-    new QGridLayout(frame);
+    auto* grid = new QGridLayout(frame);
+    // The labels take what room is left; boxes and arrows keep their own width.
+    grid->setColumnStretch(2, 1);
     return frame;
 }
 
-void AddRow(QGroupBox* frame, QLineEdit* box, platform::UpDown* arrows, const char* label) {
+void AddRow(QGroupBox* frame, int row, QLineEdit* box, platform::UpDown* arrows,
+            const char* label) {
     auto* grid = static_cast<QGridLayout*>(frame->layout());
-    const int row = grid->rowCount();
     grid->addWidget(box, row, 0);
     grid->addWidget(arrows, row, 1);
     grid->addWidget(new QLabel(label), row, 2);
@@ -105,11 +107,13 @@ SliderParameters::SliderParameters(const DemoFlags& flags, QWidget* parent)
     DispOffsetUpDown = MakeArrows("DispOffsetUpDown", displacement);
     PosRatioTxt = MakeBox("PosRatioTxt", position);
     PosRatioUpDown = MakeArrows("PosRatioUpDown", position);
-    AddRow(means, NbOfPositionsTxt, NbOfPositionsUpDown, "NUMBER_OF_POSITIONS");
-    AddRow(means, WeightFactorTxt, WeightFactorUpDown, "WEIGHT_FACTOR");
-    AddRow(displacement, DispFactorTxt, DispFactorUpDown, "DISPLACEMENT_FACTOR");
-    AddRow(displacement, DispOffsetTxt, DispOffsetUpDown, "DISPLACEMENT_OFFSET");
-    AddRow(position, PosRatioTxt, PosRatioUpDown, "POSITION_RATIO");
+    AddRow(means, 0, NbOfPositionsTxt, NbOfPositionsUpDown, "NUMBER_OF_POSITIONS");
+    AddRow(means, 1, WeightFactorTxt, WeightFactorUpDown, "WEIGHT_FACTOR");
+    AddRow(displacement, 0, DispFactorTxt, DispFactorUpDown, "DISPLACEMENT_FACTOR");
+    AddRow(displacement, 1, DispOffsetTxt, DispOffsetUpDown, "DISPLACEMENT_OFFSET");
+    // Row 0 of the position frame holds the Slider page's absolute position.
+    AddRow(position, 1, PosRatioTxt, PosRatioUpDown, "POSITION_RATIO");
+    positionFrame_ = position;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(means);
@@ -134,6 +138,10 @@ SliderParameters::SliderParameters(const DemoFlags& flags, QWidget* parent)
             [this] { DispOffsetUpDown_Change(); });
     connect(PosRatioUpDown, &platform::UpDown::Change, this, [this] { PosRatioUpDown_Change(); });
     new KeyHook(PosRatioTxt, [this](int& key) { PosRatioTxt_KeyPress(key); });
+}
+
+void SliderParameters::HoldAbsolutePosition(QLineEdit* box) {
+    static_cast<QGridLayout*>(positionFrame_->layout())->addWidget(box, 0, 0);
 }
 
 SliderParameters::Parameter& SliderParameters::At(int address) {

@@ -40,6 +40,9 @@ public:
     const SliderScales& Scales() const { return scales_; }
     // Called whenever a parameter changed the scales.
     std::function<void(const SliderScales&)> Rescaled;
+    // The Slider page's box of the absolute position sits in the frame "Absolute Position",
+    // above the position ratio.
+    void HoldAbsolutePosition(QLineEdit* box);
 
     void NbOfPositionsTxt_Change();
     void WeightFactorTxt_Change();
@@ -84,6 +87,7 @@ private:
     void ScrollToBottom(QLineEdit* box);
 
     const DemoFlags& flags_;
+    QGroupBox* positionFrame_;
     std::array<Parameter, 4> parameters_{};
     SliderScales scales_;
 };

@@ -34,6 +34,16 @@ void SelectRaisingTheChange(QComboBox& box, int index) {
     box.setCurrentIndex(index);
 }
 
+// A text that names no item leaves no item selected. Giving up the selection is not a choice,
+// so it raises no change event.
+void ShowUnlisted(QComboBox& box, const QString& text) {
+    {
+        const QSignalBlocker quiet(&box);
+        box.setCurrentIndex(-1);
+    }
+    box.setEditText(text);
+}
+
 }  // namespace
 
 void ComboAutoComplete(QComboBox* box, int& keyCode, Qt::CaseSensitivity comparison) {
@@ -46,7 +56,7 @@ void ComboAutoComplete(QComboBox* box, int& keyCode, Qt::CaseSensitivity compari
     if (match >= 0) {
         SelectRaisingTheChange(*box, match);
     } else {
-        box->setEditText(text);
+        ShowUnlisted(*box, text);
     }
     const int typed = static_cast<int>(text.size());
     edit->setSelection(typed, static_cast<int>(edit->text().size()) - typed);

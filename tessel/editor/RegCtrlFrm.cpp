@@ -241,7 +241,7 @@ std::optional<std::int32_t> RegCtrlFrm::TypedValue() {
         platform::MsgBox(kHexValueRefused, platform::kExclamation);
         return std::nullopt;
     }
-    const std::optional<std::int32_t> value = LeadingInteger(text);
+    const std::optional<std::int32_t> value = LeadingDecimalInteger(text);
     if (!value) platform::MsgBox(kDecimalValueRefused, platform::kExclamation);
     return value;
 }

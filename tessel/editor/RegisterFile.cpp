@@ -121,18 +121,18 @@ std::vector<std::string> ReadLineStarts(std::istream& in, std::size_t count, std
     return lines;
 }
 
-std::optional<std::int32_t> RegisterLineValue(std::string_view line) {
-    return LeadingInteger(line.substr(0, kRegisterLineValueWidth));
+// Seven characters hold at most 9999999, so a line's number always fits.
+static_assert(kRegisterLineValueWidth < 10);
+
+std::int32_t RegisterLineValue(std::string_view line) {
+    return *LeadingDecimalInteger(line.substr(0, kRegisterLineValueWidth));
 }
 
 std::vector<std::int32_t> RegisterFileValues(std::istream& in) {
     std::vector<std::int32_t> values;
     for (const std::string& line :
-         ReadLineStarts(in, kRegisterFileLineCount, kRegisterLineValueWidth)) {
-        const std::optional<std::int32_t> value = RegisterLineValue(line);
-        if (!value) break;
-        values.push_back(*value);
-    }
+         ReadLineStarts(in, kRegisterFileLineCount, kRegisterLineValueWidth))
+        values.push_back(RegisterLineValue(line));
     return values;
 }
 

@@ -32,13 +32,12 @@ std::string RegisterFileText(std::span<const std::uint16_t, kRegisterFileLineCou
 // so a long file costs no more than its head.
 std::vector<std::string> ReadLineStarts(std::istream& in, std::size_t count, std::size_t width);
 
-// The value the loader takes from a line: its first seven characters read as a decimal
-// number. Nothing when that number does not fit 32 bits.
-std::optional<std::int32_t> RegisterLineValue(std::string_view line);
+// The value the loader takes from a line: its first seven characters read as a decimal number
+// (sign, digits, fraction; no exponent, no "&H"), rounded halves to even.
+std::int32_t RegisterLineValue(std::string_view line);
 
-// The values a loader writes, in file order: one per line, at most 104. Reading stops early
-// at the end of the stream or at a line whose number does not fit 32 bits, so fewer than 104
-// values mean the file cannot be loaded whole.
+// The values a loader writes, in file order: one per line, at most 104. Fewer than 104 values
+// mean the stream ended early and the file cannot be loaded whole.
 std::vector<std::int32_t> RegisterFileValues(std::istream& in);
 
 // RegisterFileValues of a file; nothing when it cannot be opened or read.

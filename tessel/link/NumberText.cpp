@@ -84,18 +84,18 @@ long long ExponentValue(std::string_view exponent) {
     return negative ? -value : value;
 }
 
-double UnsignedDecimal(std::string_view text) {
-    std::size_t end = SkipDigits(text, 0);
-    const bool hasWhole = end > 0;
-    if (end < text.size() && text[end] == '.') {
-        const std::size_t fractionEnd = SkipDigits(text, end + 1);
-        if (!hasWhole && fractionEnd == end + 1) return 0;
-        end = fractionEnd;
-    } else if (!hasWhole) {
-        return 0;
-    }
-    const std::string_view mantissa = text.substr(0, end);
-    const std::string_view exponent = text.substr(end, ExponentLength(text, end));
+// Length of the digits, point and fraction at the start of a text; 0 when no digit is among
+// them.
+std::size_t DecimalLength(std::string_view text) {
+    const std::size_t wholeEnd = SkipDigits(text, 0);
+    if (wholeEnd >= text.size() || text[wholeEnd] != '.') return wholeEnd;
+    const std::size_t fractionEnd = SkipDigits(text, wholeEnd + 1);
+    return wholeEnd == 0 && fractionEnd == 1 ? 0 : fractionEnd;
+}
+
+// The value of digits with a fraction and an optional exponent ("E", sign, digits); beyond the
+// range of a double it is infinite, below it 0.
+double DecimalValue(std::string_view mantissa, std::string_view exponent) {
     std::string number(mantissa);
     if (!exponent.empty()) {
         number += 'e';
@@ -109,6 +109,27 @@ double UnsignedDecimal(std::string_view text) {
     return value;
 }
 
+// The lenient reading's number after its sign: digits, fraction and exponent.
+double UnsignedNumber(std::string_view text) {
+    const std::size_t length = DecimalLength(text);
+    if (length == 0) return 0;
+    return DecimalValue(text.substr(0, length), text.substr(length, ExponentLength(text, length)));
+}
+
+// The narrow reading's number after its sign: digits and fraction, nothing more.
+double UnsignedDecimal(std::string_view text) {
+    const std::size_t length = DecimalLength(text);
+    if (length == 0) return 0;
+    return DecimalValue(text.substr(0, length), {});
+}
+
+// An optional sign, then what `magnitude` reads from the rest.
+double WithSign(std::string_view text, double (*magnitude)(std::string_view)) {
+    if (text.empty() || (text[0] != '-' && text[0] != '+')) return magnitude(text);
+    const double value = magnitude(text.substr(1));
+    return text[0] == '-' ? -value : value;
+}
+
 }  // namespace
 
 double LeadingNumber(std::string_view text) {
@@ -119,11 +140,11 @@ double LeadingNumber(std::string_view text) {
         if (number[1] == 'O' || number[1] == 'o') return RadixDigits(number.substr(2), 8);
         return 0;
     }
-    if (!number.empty() && (number[0] == '-' || number[0] == '+')) {
-        const double magnitude = UnsignedDecimal(number.substr(1));
-        return number[0] == '-' ? -magnitude : magnitude;
-    }
-    return UnsignedDecimal(number);
+    return WithSign(number, UnsignedNumber);
+}
+
+double LeadingDecimal(std::string_view text) {
+    return WithSign(WithoutBlanks(text), UnsignedDecimal);
 }
 
 std::optional<std::int32_t> RoundToInt32(double number) {
@@ -138,6 +159,10 @@ std::optional<std::int32_t> RoundToInt32(double number) {
 
 std::optional<std::int32_t> LeadingInteger(std::string_view text) {
     return RoundToInt32(LeadingNumber(text));
+}
+
+std::optional<std::int32_t> LeadingDecimalInteger(std::string_view text) {
+    return RoundToInt32(LeadingDecimal(text));
 }
 
 std::optional<std::uint32_t> LeadingHex(std::string_view text) {

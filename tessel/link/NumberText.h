@@ -1,6 +1,8 @@
 #pragma once
 // How the program reads numbers out of text boxes and lines, and the forms it shows them in.
-// One reading for the whole program, independent of the user's locale ('.' is the point).
+// Decimal numbers are read in two ways: leniently by the dialogs, narrowly by the register
+// editor, the register file and the relative movement box. Neither depends on the user's
+// locale ('.' is the point).
 
 #include <cstdint>
 #include <optional>
@@ -15,9 +17,19 @@ namespace tessel {
 // a number reads as 0.
 double LeadingNumber(std::string_view text);
 
+// The decimal number at the start of a text, read narrowly: blanks anywhere are skipped; an
+// optional sign, digits and an optional fraction are read up to the first character that
+// cannot continue the number. No exponent, no "&H" or "&O": "1e3" reads as 1, "&H10" as 0. A
+// text that does not begin with a number reads as 0.
+double LeadingDecimal(std::string_view text);
+
 // The leading number taken to the nearest integer, halves to the even neighbour (2.5 gives 2,
 // 3.5 gives 4). Nothing when the result does not fit a signed 32-bit integer.
 std::optional<std::int32_t> LeadingInteger(std::string_view text);
+
+// LeadingDecimal taken to the nearest integer, halves to the even neighbour; nothing when the
+// result does not fit a signed 32-bit integer.
+std::optional<std::int32_t> LeadingDecimalInteger(std::string_view text);
 
 // A number taken to the nearest 32-bit integer, halves to the even neighbour; nothing when it
 // does not fit.

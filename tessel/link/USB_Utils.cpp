@@ -1,6 +1,8 @@
 #include "USB_Utils.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "BoardRegisters.h"
 #include "ChipRegisters.h"
@@ -15,7 +17,7 @@ std::int32_t BoardHandle = 0;
 namespace {
 
 // A firmware that never takes a mode word would otherwise hold the window for ever.
-constexpr int kHandshakeTries = 100;
+constexpr int kHandshakeLimitMs = 1000;
 constexpr int kReadWaitMs = 5;
 constexpr int kHandshakeWaitMs = 50;
 
@@ -84,16 +86,29 @@ void WordToBits(std::int32_t value, std::array<std::int16_t, 16>& bits) {
     for (int i = 0; i < 16; ++i) bits[i] = static_cast<std::int16_t>((value >> i) & 1);
 }
 
-std::int16_t ModeHandshake(int modeWord) {
+std::string ModeNotTakenMessage(int modeWord) {
+    char word[8];
+    std::snprintf(word, sizeof word, "%04X", static_cast<unsigned>(modeWord & 0xFFFF));
+    return std::string("The board did not enter mode 0x") + word +
+           ": its firmware did not take the mode word within a second.";
+}
+
+std::optional<std::int16_t> ModeHandshake(int modeWord) {
+    const std::int64_t givingUp = platform::NowMs() + kHandshakeLimitMs;
     std::array<std::int32_t, 1> readBack{0};
     std::int16_t replyStatus = 0;
-    for (int attempt = 0; attempt < kHandshakeTries; ++attempt) {
+    for (;;) {
         WriteRegister(board::MODE_SELECT, modeWord, BoardSpace);
         platform::Sleep(kHandshakeWaitMs);
         ReadRegisters(board::MODE_SELECT, 1, BoardSpace, 0, replyStatus, readBack);
         if (readBack[0] == modeWord) return replyStatus;
+        if (platform::NowMs() >= givingUp) break;
+        // The window stays responsive while the firmware keeps refusing.
+        platform::DoEvents();
     }
-    communicationFailed();
+    // Every transfer succeeded: no communication failure, the window goes on.
+    platform::MsgBox(ModeNotTakenMessage(modeWord), platform::kExclamation);
+    return std::nullopt;
 }
 
 std::int16_t StatusPoll(int firstRegister, int count) {

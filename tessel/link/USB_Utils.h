@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace tessel {
 
@@ -43,8 +45,12 @@ std::int32_t BitsToWord(const std::array<std::int16_t, 16>& bits);
 void WordToBits(std::int32_t value, std::array<std::int16_t, 16>& bits);
 
 // Writes the mode word to MODE_SELECT until the firmware reads it back; returns the
-// ReplyStatus of the last read.
-std::int16_t ModeHandshake(int modeWord);
+// ReplyStatus of the last read. Between tries the window's events run (a caller must expect
+// its own handlers there). A firmware that has not taken the word after about a second is
+// given up: the user is told that the board did not enter the mode, and nothing is returned.
+std::optional<std::int16_t> ModeHandshake(int modeWord);
+// What the user is told when the firmware did not take the mode word.
+std::string ModeNotTakenMessage(int modeWord);
 // One read of board registers whose words are discarded; returns its ReplyStatus.
 std::int16_t StatusPoll(int firstRegister, int count);
 // Reads one captured record from RESULT_WINDOW in the given pieces (record order); returns

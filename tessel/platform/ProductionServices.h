@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <map>
 
@@ -34,6 +35,11 @@ class QtMessageBoxes : public MessageBoxes {
 public:
     int Show(const std::string& text, int flags, const std::string& title) override;
 };
+
+// The entries of Qt's file dialog for a "text|pattern|text|pattern" filter: a text that ends
+// with its patterns in parentheses ("Intel HEX Files(*.hex)") stands as it is, any other
+// gets them appended; ';' between patterns becomes a blank.
+QStringList NameFilters(const std::string& filter);
 
 class QtFileDialogs : public FileDialogs {
 public:

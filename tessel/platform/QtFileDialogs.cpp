@@ -11,19 +11,22 @@ namespace {
 constexpr int kOverwritePrompt = 0x2;
 constexpr int kFileMustExist = 0x1000;
 
-// "text|pattern|text|pattern" to Qt's "text (pattern)" entries; patterns split by ';'.
-QStringList nameFiltersOf(const std::string& filter) {
+}  // namespace
+
+QStringList NameFilters(const std::string& filter) {
     const QStringList parts = QString::fromStdString(filter).split('|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& text = parts[i];
         QString patterns = parts[i + 1];
         patterns.replace(';', ' ');
-        filters << parts[i] + " (" + patterns + ")";
+        const QString shown = "(" + patterns + ")";
+        // Qt takes the patterns from the parentheses at the end of an entry, so a text that
+        // already ends with its own is the whole entry.
+        filters << (text.endsWith(shown) ? text : text + " " + shown);
     }
     return filters;
 }
-
-}  // namespace
 
 std::optional<std::string> QtFileDialogs::Show(const FileDialogRequest& request) {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title));
@@ -36,7 +39,7 @@ std::optional<std::string> QtFileDialogs::Show(const FileDialogRequest& request)
         dialog.setFileMode((request.flags & kFileMustExist) ? QFileDialog::ExistingFile
                                                             : QFileDialog::AnyFile);
     }
-    const QStringList filters = nameFiltersOf(request.filter);
+    const QStringList filters = NameFilters(request.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         const int index = request.filterIndex - 1;

@@ -3,8 +3,10 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -20,21 +22,12 @@
 #include "NumberText.h"
 #include "Platform.h"
 #include "USB_Utils.h"
-#include "UsbLibrary.h"
 
 namespace tessel {
 namespace {
 
-// The board's USB identity: the vendor ID is the program's one setting, and every board is
-// searched and connected as product 0xB032 whatever chip it carries.
-constexpr std::int32_t kVendorId = 0x0456;
-constexpr std::int32_t kProductId = 0xB032;
-
-// The image downloaded when the search finds exactly one, whatever that one is called.
-constexpr const char* kFirmwareName = "QM4730 Protocol FX2 - Version 4.hex";
 constexpr const char* kFirmwareFilter = "Intel HEX Files(*.hex)|*.hex|All Files (*.*)|*.*";
 constexpr int kHideReadOnlyFlag = 4;
-constexpr std::size_t kMaxPathLength = 512;
 
 constexpr const char* kBringUpFailedText =
     "ERROR: Can Not Download the Firmware onto Evaluation Board";
@@ -60,15 +53,6 @@ std::int32_t ReadRegister(int address, RegisterSpace space) {
     return value[0];
 }
 
-// The record the board must carry for this chip; none for chips below 0x1470, whose boards
-// keep their EEPROM untouched.
-std::optional<int> RecordForPartId(std::int32_t partId) {
-    if (partId == 0xE622) return 0;
-    if (partId == 0xE630) return 1;
-    if (partId >= 0x1470) return 2;
-    return std::nullopt;
-}
-
 bool IsKnownBoardType(std::int32_t type) {
     return type == board::kBoardType1 || type == board::kBoardType58 || type == board::kBoardType70;
 }
@@ -86,6 +70,43 @@ platform::LcButton* MakeButton(QWidget* parent, const char* name, const QString&
     button->setObjectName(name);
     button->setGeometry(place);
     return button;
+}
+
+// Twelve sensor pads, one for each conversion stage.
+QPixmap StagePadsPicture() {
+    QPixmap picture(96, 72);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x20, 0x50, 0x90), 2));
+    painter.setBrush(QColor(0xB8, 0xD0, 0xF0));
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            painter.drawRoundedRect(4 + column * 23, 4 + row * 23, 18, 18, 5, 5);
+    return picture;
+}
+
+// A slider strip with a finger resting on it.
+QPixmap SliderPicture() {
+    QPixmap picture(96, 40);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x20, 0x50, 0x90), 2));
+    painter.setBrush(QColor(0xB8, 0xD0, 0xF0));
+    painter.drawRoundedRect(4, 12, 88, 16, 8, 8);
+    painter.setBrush(QColor(0x20, 0x50, 0x90));
+    painter.drawEllipse(QPoint(60, 20), 6, 6);
+    return picture;
+}
+
+QLabel* MakePicture(QWidget* parent, const char* name, const QPixmap& picture, QRect place) {
+    auto* image = new QLabel(parent);
+    image->setObjectName(name);
+    image->setPixmap(picture);
+    image->setAlignment(Qt::AlignCenter);
+    image->setGeometry(place);
+    return image;
 }
 
 template <typename Window>
@@ -107,16 +128,18 @@ QM4730TopLevelFrm::QM4730TopLevelFrm(std::string programFolder, QWidget* parent)
 void QM4730TopLevelFrm::BuildControls() {
     resize(480, 320);
     setMinimumSize(480, 320);
-    Label1 = MakeLabel(this, "Label1", "Tessel", {24, 16, 432, 40});
+    Label1 = MakeLabel(this, "Label1", "Tessel", {24, 16, 320, 40});
     QFont title = Label1->font();
     title.setPointSize(title.pointSize() * 2);
     title.setBold(true);
     Label1->setFont(title);
-    Label2 = MakeLabel(this, "Label2", "Software Revision:4.0", {24, 64, 432, 20});
-    Label3 = MakeLabel(this, "Label3", "", {24, 84, 432, 8});
-    ManIDLbl = MakeLabel(this, "ManIDLbl", "Device ID:", {24, 100, 432, 20});
-    SilRevLbl = MakeLabel(this, "SilRevLbl", "Silicon Revision:", {24, 124, 432, 20});
-    FwRevLbl = MakeLabel(this, "FwRevLbl", "Firmware Revision:", {24, 148, 432, 20});
+    Label2 = MakeLabel(this, "Label2", "Software Revision:4.0", {24, 64, 320, 20});
+    Label3 = MakeLabel(this, "Label3", "", {24, 84, 320, 8});
+    ManIDLbl = MakeLabel(this, "ManIDLbl", "Device ID:", {24, 100, 320, 20});
+    SilRevLbl = MakeLabel(this, "SilRevLbl", "Silicon Revision:", {24, 124, 320, 20});
+    FwRevLbl = MakeLabel(this, "FwRevLbl", "Firmware Revision:", {24, 148, 320, 20});
+    Image1 = MakePicture(this, "Image1", StagePadsPicture(), {356, 16, 100, 76});
+    Image2 = MakePicture(this, "Image2", SliderPicture(), {356, 112, 100, 44});
     DwnStatusLbl = MakeLabel(this, "DwnStatusLbl", "", {24, 186, 432, 20});
 
     progressRectShp = new QFrame(this);
@@ -125,6 +148,12 @@ void QM4730TopLevelFrm::BuildControls() {
     progressRectShp->setAutoFillBackground(true);
     progressRectShp->setBackgroundRole(QPalette::Highlight);
     progressRectShp->setGeometry(kProgressLeft, kProgressTop, 0, kProgressHeight);
+
+    FirmWareFileDialog = new QFrame(this);
+    FirmWareFileDialog->setObjectName("FirmWareFileDialog");
+    FirmWareFileDialog->setFrameShape(QFrame::HLine);
+    FirmWareFileDialog->setFrameShadow(QFrame::Sunken);
+    FirmWareFileDialog->setGeometry(24, 240, 432, 4);
 
     FirmWareFileDialog1 = new platform::CommonDialog(this);
     FirmWareFileDialog1->setObjectName("FirmWareFileDialog1");
@@ -157,90 +186,41 @@ void QM4730TopLevelFrm::Form_Load() {
     std::string firstFile;
     FindFiles(searchFolder, "*.hex", fileCount, folderCount, firstFile);
 
-    ConnectBoard();
-    if (!StringToBytes(ChooseFirmware(fileCount, firstFile))) BringUpFailed();
-    DownloadFirmware();
-    CheckIdEeprom();
+    BoardBringUp bringUp(programFolder_,
+                         {[this] { return ChooseFirmware(); },
+                          [this](const BringUpReport& report) { ShowBringUp(report); }});
+    bringUp.Run(fileCount, firstFile);
 }
 
-void QM4730TopLevelFrm::BringUpFailed() {
-    platform::MsgBox(kBringUpFailedText, platform::kCritical);
-    platform::EndProgram(kFailureStatus);
+// A failed bring-up or a rewritten ID EEPROM leaves a board that cannot be used: the program
+// ends after the message.
+void QM4730TopLevelFrm::ShowBringUp(const BringUpReport& report) {
+    switch (report.step) {
+        case BringUpStep::FirmwareChosen:
+            FirmwareFileName = report.text;
+            break;
+        case BringUpStep::Failed:
+            if (!report.text.empty()) std::fprintf(stderr, "Tessel: %s\n", report.text.c_str());
+            platform::MsgBox(kBringUpFailedText, platform::kCritical);
+            platform::EndProgram(kFailureStatus);
+            break;
+        case BringUpStep::IdEepromRewritten:
+            platform::MsgBox(kEepromRewrittenText, platform::kExclamation);
+            platform::EndProgram(kFailureStatus);
+            break;
+        default:
+            break;
+    }
 }
 
-void QM4730TopLevelFrm::ConnectBoard() {
-    const platform::UsbFunctions* usb = platform::UsbLibrary::Functions();
-    if (usb == nullptr) {
-        std::fprintf(stderr, "Tessel: %s\n", platform::UsbLibrary::LoadError().c_str());
-        BringUpFailed();
-    }
-    std::int32_t boardCount = 0;
-    std::array<std::uint8_t, 128> boardList{};
-    if (usb->Search_For_Boards(kVendorId, kProductId, &boardCount, boardList.data()) > 0) {
-        BringUpFailed();
-    }
-    if (usb->Connect(kVendorId, kProductId, boardList[0], &BoardHandle) > 0) BringUpFailed();
-}
-
-std::string QM4730TopLevelFrm::ChooseFirmware(int fileCount, const std::string& firstFile) {
-    if (fileCount == 0) BringUpFailed();
-    if (fileCount == 1) {
-        FirmwareFileName = firstFile;
-        const bool separated = !programFolder_.empty() && programFolder_.back() == '/';
-        return programFolder_ + (separated ? "" : "/") + kFirmwareName;
-    }
+std::optional<FirmwareChoice> QM4730TopLevelFrm::ChooseFirmware() {
     FirmWareFileDialog1->setCancelError(true);
     FirmWareFileDialog1->setFlags(kHideReadOnlyFlag);
     FirmWareFileDialog1->setFilter(kFirmwareFilter);
     FirmWareFileDialog1->setFilterIndex(1);
-    if (!FirmWareFileDialog1->ShowOpen()) BringUpFailed();
-    FirmwareFileName = FirmWareFileDialog1->FileTitle().toStdString();
-    return FirmWareFileDialog1->FileName().toStdString();
-}
-
-// The path goes to the library as the file system's own bytes, NUL-terminated.
-bool QM4730TopLevelFrm::StringToBytes(const std::string& path) {
-    if (path.size() > kMaxPathLength) return false;
-    std::copy(path.begin(), path.end(), FirmwarePathBytes.begin());
-    FirmwarePathBytes[path.size()] = 0;
-    return true;
-}
-
-void QM4730TopLevelFrm::DownloadFirmware() {
-    const platform::UsbFunctions* usb = platform::UsbLibrary::Functions();
-    if (usb->Download_Firmware(BoardHandle, FirmwarePathBytes.data()) < 0) BringUpFailed();
-}
-
-void QM4730TopLevelFrm::CheckIdEeprom() {
-    for (int r = 0; r < 3; ++r) {
-        IdEepromRecords[r] = {0xC0, kVendorId & 0xFF, (kVendorId >> 8) & 0xFF, 0x30 + r, 0xB0, 0, 0,
-                              0};
-    }
-    const std::optional<int> record = RecordForPartId(ReadRegister(chip::PART_ID, ChipSpace));
-    if (!record) return;
-    const IdEepromRecord& expected = IdEepromRecords[*record];
-    std::array<std::int32_t, 9> rewrite{};
-    std::copy(expected.begin(), expected.end(), rewrite.begin());
-
-    std::array<std::int32_t, 3> stored{};
-    ReadIdEeprom(3, 2, stored);
-    if (stored[0] == expected[3] && stored[1] == expected[4]) return;
-
-    WriteIdEeprom(0, 8, rewrite);
-    platform::MsgBox(kEepromRewrittenText, platform::kExclamation);
-    platform::EndProgram(kFailureStatus);
-}
-
-void QM4730TopLevelFrm::ReadIdEeprom(int address, std::uint8_t lastIndex,
-                                     std::span<std::int32_t> bytes) {
-    VendorRequest(REQUEST_EEPROM_READ, address, lastIndex, kDeviceToHost);
-    for (int i = 0; i <= lastIndex; ++i) bytes[i] = UsbBuffer[i];
-}
-
-void QM4730TopLevelFrm::WriteIdEeprom(int address, std::uint8_t lastIndex,
-                                      std::span<const std::int32_t> bytes) {
-    for (int i = 0; i <= lastIndex; ++i) UsbBuffer[i] = static_cast<std::uint8_t>(bytes[i]);
-    VendorRequest(REQUEST_EEPROM_WRITE, address, lastIndex, kHostToDevice);
+    if (!FirmWareFileDialog1->ShowOpen()) return std::nullopt;
+    return FirmwareChoice{FirmWareFileDialog1->FileName().toStdString(),
+                          FirmWareFileDialog1->FileTitle().toStdString()};
 }
 
 void QM4730TopLevelFrm::Form_Resize() {
@@ -279,6 +259,7 @@ void QM4730TopLevelFrm::Form_Resize() {
 void QM4730TopLevelFrm::ShowDownloadProgress(const std::string& name) {
     DwnStatusLbl->setText(QString::fromStdString("Downloading " + name + " ..."));
     DwnStatusLbl->show();
+    DwnStatusLbl->repaint();
     progressRectShp->resize(0, kProgressHeight);
     progressRectShp->show();
     for (int width = 0; width <= kProgressLimitTwips; width += kProgressStepTwips) {
@@ -318,9 +299,29 @@ void QM4730TopLevelFrm::Form_Unload() {
     platform::EndProgram(0);
 }
 
+bool QM4730TopLevelFrm::IsOnScreen() const {
+    return windowHandle() != nullptr && windowHandle()->isExposed();
+}
+
+// Qt delivers the first resize inside show(), before the window is on screen: the step waits
+// for the window system's expose so that its progress animation is seen.
 void QM4730TopLevelFrm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    Form_Resize();
+    if (IsOnScreen()) {
+        Form_Resize();
+        return;
+    }
+    resizeAwaitsExposure_ = true;
+    if (windowHandle() != nullptr) windowHandle()->installEventFilter(this);
+}
+
+// The step runs after the expose has painted the window, not inside its handling.
+bool QM4730TopLevelFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && resizeAwaitsExposure_ && IsOnScreen()) {
+        resizeAwaitsExposure_ = false;
+        QMetaObject::invokeMethod(this, &QM4730TopLevelFrm::Form_Resize, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Minimising and restoring change no size here, but they are resizes of the window all the

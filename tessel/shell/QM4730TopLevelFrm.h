@@ -1,13 +1,15 @@
 #pragma once
-// The program's start-up window. Its load step brings the board up: it finds the firmware
-// image, connects the board, downloads the image and checks the board's ID EEPROM. Every
+// The program's start-up window. Its load step brings the board up: it searches the program
+// folder for firmware images and hands the rest to BoardBringUp (connecting the board,
+// downloading the image, checking the board's ID EEPROM), showing what that reports. Every
 // resize identifies the board again and fills the three identification labels.
 
 #include <QWidget>
-#include <array>
 #include <cstdint>
-#include <span>
+#include <optional>
 #include <string>
+
+#include "BoardBringUp.h"
 
 class QFrame;
 class QLabel;
@@ -18,9 +20,6 @@ class LcButton;
 }  // namespace tessel::platform
 
 namespace tessel {
-
-// The ID EEPROM content from which the board's USB controller takes its identity at power-up.
-using IdEepromRecord = std::array<std::int32_t, 8>;
 
 class QM4730TopLevelFrm : public QWidget {
     Q_OBJECT
@@ -38,13 +37,10 @@ public:
     void CmdDemo_Click();
     void CmdExit_Click();
 
-    // The chosen image's full path, NUL-terminated, as handed to the USB library.
-    std::array<std::uint8_t, 513> FirmwarePathBytes{};
     // The name shown while the progress bar runs.
     std::string FirmwareFileName;
     // BOARD_TYPE as the last resize step read it.
     std::int32_t BoardType = 0;
-    std::array<IdEepromRecord, 3> IdEepromRecords{};
 
     QLabel* Label1;
     QLabel* Label2;
@@ -54,6 +50,10 @@ public:
     QLabel* FwRevLbl;
     QLabel* DwnStatusLbl;
     QFrame* progressRectShp;
+    // Decoration: two pictures of our own and an empty picture box.
+    QLabel* Image1;
+    QLabel* Image2;
+    QFrame* FirmWareFileDialog;
     platform::CommonDialog* FirmWareFileDialog1;
     platform::LcButton* CmdBlockDiagram;
     platform::LcButton* CmdDemo;
@@ -63,22 +63,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
     void EnableButtons(bool enabled);
-    [[noreturn]] void BringUpFailed();
-    void ConnectBoard();
-    std::string ChooseFirmware(int fileCount, const std::string& firstFile);
-    bool StringToBytes(const std::string& path);
-    void DownloadFirmware();
-    void CheckIdEeprom();
-    void ReadIdEeprom(int address, std::uint8_t lastIndex, std::span<std::int32_t> bytes);
-    void WriteIdEeprom(int address, std::uint8_t lastIndex, std::span<const std::int32_t> bytes);
+    void ShowBringUp(const BringUpReport& report);
+    // The image among several that the user picks in FirmWareFileDialog1.
+    std::optional<FirmwareChoice> ChooseFirmware();
     void ShowDownloadProgress(const std::string& name);
+    bool IsOnScreen() const;
 
     std::string programFolder_;
     bool resizing_ = false;
+    // A resize that came before the window was on screen; its step runs once it is.
+    bool resizeAwaitsExposure_ = false;
 };
 
 }  // namespace tessel

@@ -33,7 +33,9 @@ std::optional<CodeImage> BuildCodeImage(const std::string& path) {
     const auto records = ReadHexRecords(path);
     if (!records) return std::nullopt;
     CodeImage image;
-    for (const auto& record : *records) image.Place(record.address, record.data);
+    for (const auto& record : *records) {
+        if (KindOf(record) == RecordKind::Data) image.Place(record.address, record.data);
+    }
     return image;
 }
 

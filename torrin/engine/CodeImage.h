@@ -31,7 +31,8 @@ private:
     std::array<Page, kPageCount> pages_;
 };
 
-// The image of a HEX file; nothing when the file cannot be read or holds a bad line.
+// The image of the data records of a HEX file; nothing when the file cannot be read or holds a
+// line or record that ReadHexRecords refuses.
 std::optional<CodeImage> BuildCodeImage(const std::string& path);
 
 }  // namespace torrin

@@ -58,18 +58,18 @@ bool QuickDownloadCode(Link& link, const std::string& path) {
 }
 
 bool DownloadCode(Link& link, const std::string& path) {
-    auto lines = ReadHexLines(path);
-    if (!lines) {
+    auto records = ReadHexRecords(path);
+    if (!records) {
         link.g.CommandOK = false;
         return false;
     }
     // The closing end record is not passed; every other line is, sent or skipped.
-    if (!lines->empty() && !lines->back()) lines->pop_back();
-    ShowProgressFirst(link.progress, static_cast<float>(lines->size()));
+    if (!records->empty() && KindOf(records->back()) == RecordKind::End) records->pop_back();
+    ShowProgressFirst(link.progress, static_cast<float>(records->size()));
     int passed = 0;
-    for (const auto& record : *lines) {
-        if (record && link.g.CommandOK) {
-            link.g.CommandOK = link.Acknowledged(WriteCodeFrame(record->address, record->data));
+    for (const auto& record : *records) {
+        if (KindOf(record) == RecordKind::Data && link.g.CommandOK) {
+            link.g.CommandOK = link.Acknowledged(WriteCodeFrame(record.address, record.data));
         }
         link.progress.SetValue(static_cast<float>(++passed));
     }

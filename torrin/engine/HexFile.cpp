@@ -40,8 +40,16 @@ std::optional<HexRecord> ParseHexFields(std::string_view line) {
     return record;
 }
 
-// Checks one line: a missing ':', an end beyond the limit and a bad sum each show their
-// message, so one line can show three. A line whose fields cannot be read shows one.
+bool IsRefused(RecordKind kind) {
+    return kind == RecordKind::BeyondFlash || kind == RecordKind::Unknown;
+}
+
+bool TooBig(const HexRecord& record, RecordKind kind, std::uint32_t limit) {
+    return kind == RecordKind::BeyondFlash || (kind == RecordKind::Data && record.End() > limit);
+}
+
+// Checks one line: a missing ':', code beyond the limit, an unknown type and a bad sum each show
+// their message, so one line can show several. A line whose fields cannot be read shows one.
 bool CheckHexLine(std::string_view line, std::uint32_t limit, Messages& messages) {
     line = TrimBlanks(line);
     bool ok = line.starts_with(':');
@@ -51,8 +59,13 @@ bool CheckHexLine(std::string_view line, std::uint32_t limit, Messages& messages
         if (ok) ShowInvalid(messages);
         return false;
     }
-    if (record->End() > limit) {
+    const auto kind = KindOf(*record);
+    if (TooBig(*record, kind, limit)) {
         ShowTooBig(messages);
+        ok = false;
+    }
+    if (kind == RecordKind::Unknown) {
+        ShowInvalid(messages);
         ok = false;
     }
     if (!record->ChecksumOK()) {
@@ -76,32 +89,34 @@ std::optional<HexRecord> ParseHexRecord(std::string_view line) {
     return ParseHexFields(line);
 }
 
-bool IsEndRecord(std::string_view line) {
-    return TrimBlanks(line) == kEndRecord;
-}
-
-std::optional<std::vector<std::optional<HexRecord>>> ReadHexLines(const std::string& path) {
-    const auto lines = ReadTextLines(path);
-    if (!lines) return std::nullopt;
-    std::vector<std::optional<HexRecord>> records;
-    for (const auto& line : *lines) {
-        if (IsEndRecord(line)) {
-            records.emplace_back();
-            continue;
+RecordKind KindOf(const HexRecord& record) {
+    switch (record.type) {
+        case 0x00:
+            return RecordKind::Data;
+        case 0x01:
+            return RecordKind::End;
+        case 0x02:
+        case 0x04: {
+            const bool zero = std::all_of(record.data.begin(), record.data.end(),
+                                          [](std::uint8_t byte) { return byte == 0; });
+            return zero ? RecordKind::NoEffect : RecordKind::BeyondFlash;
         }
-        auto record = ParseHexRecord(line);
-        if (!record) return std::nullopt;
-        records.push_back(std::move(record));
+        case 0x03:
+        case 0x05:
+            return RecordKind::NoEffect;
+        default:
+            return RecordKind::Unknown;
     }
-    return records;
 }
 
 std::optional<std::vector<HexRecord>> ReadHexRecords(const std::string& path) {
-    const auto lines = ReadHexLines(path);
+    const auto lines = ReadTextLines(path);
     if (!lines) return std::nullopt;
     std::vector<HexRecord> records;
     for (const auto& line : *lines) {
-        if (line) records.push_back(*line);
+        auto record = ParseHexRecord(line);
+        if (!record || IsRefused(KindOf(*record))) return std::nullopt;
+        records.push_back(std::move(*record));
     }
     return records;
 }
@@ -115,7 +130,6 @@ bool CheckHexFile(const std::string& path, std::int32_t codeSize, Messages& mess
     const auto limit =
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(codeSize, 0, kCodeBytes));
     for (const auto& line : *lines) {
-        if (IsEndRecord(line)) continue;
         if (!CheckHexLine(line, limit, messages)) return false;
     }
     return true;

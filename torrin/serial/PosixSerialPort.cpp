@@ -16,7 +16,10 @@ namespace torrin {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = LineClock;
+
+// Time to hand a frame to the driver beyond the frame's own time on the wire.
+constexpr auto kWriteTimeout = std::chrono::seconds(2);
 
 bool MakeRaw(int fd) {
     termios settings{};
@@ -48,8 +51,7 @@ void Release(int fd) {
 }
 
 bool WaitFor(int fd, short events, Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     pollfd request{fd, events, 0};
     return poll(&request, 1, static_cast<int>(left.count())) > 0;
@@ -61,7 +63,7 @@ PosixSerialPort::PosixSerialPort(std::filesystem::path portsFolder)
     : portsFolder_(std::move(portsFolder)) {}
 
 PosixSerialPort::~PosixSerialPort() {
-    for (const auto& [handle, fd] : open_) Release(fd);
+    for (const auto& [handle, line] : open_) Release(line.fd);
 }
 
 std::filesystem::path PosixSerialPort::DevicePath(std::int16_t portNumber) const {
@@ -80,30 +82,30 @@ std::int32_t PosixSerialPort::Open(std::int32_t baudrate, std::int16_t portNumbe
         return 0;
     }
     tcflush(fd, TCIOFLUSH);
-    open_[++lastHandle_] = fd;
+    open_[++lastHandle_] = {fd, baudrate, {}};
     return lastHandle_;
 }
 
 void PosixSerialPort::Close(std::int32_t handle) {
     const auto found = open_.find(handle);
     if (found == open_.end()) return;
-    Release(found->second);
+    Release(found->second.fd);
     open_.erase(found);
 }
 
 std::int16_t PosixSerialPort::Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
                                    std::int32_t timeout) {
-    const int fd = Descriptor(handle);
-    if (fd < 0) return 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
+    const auto* line = Find(handle);
+    if (!line) return 0;
+    const auto deadline = ReadDeadline(line->frameLeft, timeout, count, line->baudrate);
     std::int32_t got = 0;
     while (got < count) {
-        const auto n = ::read(fd, buffer + got, static_cast<std::size_t>(count - got));
+        const auto n = ::read(line->fd, buffer + got, static_cast<std::size_t>(count - got));
         if (n > 0) {
             got += static_cast<std::int32_t>(n);
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
             return 0;
-        } else if (!WaitFor(fd, POLLIN, deadline)) {
+        } else if (!WaitFor(line->fd, POLLIN, deadline)) {
             return 0;
         }
     }
@@ -111,25 +113,31 @@ std::int16_t PosixSerialPort::Read(std::int32_t handle, std::uint8_t* buffer, st
 }
 
 void PosixSerialPort::Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count) {
-    const int fd = Descriptor(handle);
-    if (fd < 0) return;
-    tcflush(fd, TCIFLUSH);
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    auto* line = Find(handle);
+    if (!line) return;
+    tcflush(line->fd, TCIFLUSH);
+    const auto start = Clock::now();
+    const auto onTheWire = WireTime(count, line->baudrate);
+    const auto deadline = start + onTheWire + kWriteTimeout;
     std::int32_t sent = 0;
     while (sent < count) {
-        const auto n = ::write(fd, bytes + sent, static_cast<std::size_t>(count - sent));
+        const auto n = ::write(line->fd, bytes + sent, static_cast<std::size_t>(count - sent));
         if (n > 0) {
             sent += static_cast<std::int32_t>(n);
         } else if ((n < 0 && errno != EAGAIN && errno != EINTR) ||
-                   !WaitFor(fd, POLLOUT, deadline)) {
-            return;
+                   !WaitFor(line->fd, POLLOUT, deadline)) {
+            break;
         }
     }
+    tcdrain(line->fd);
+    // A line that buffers beyond the driver (a USB adapter, a pseudo-terminal) reports a frame
+    // sent before it is; the frame cannot have left before its own time on the wire.
+    line->frameLeft = std::max(Clock::now(), start + onTheWire);
 }
 
-int PosixSerialPort::Descriptor(std::int32_t handle) const {
+PosixSerialPort::OpenLine* PosixSerialPort::Find(std::int32_t handle) {
     const auto found = open_.find(handle);
-    return found == open_.end() ? -1 : found->second;
+    return found == open_.end() ? nullptr : &found->second;
 }
 
 }  // namespace torrin

@@ -3,13 +3,15 @@
 #include <filesystem>
 #include <map>
 
+#include "LineTime.h"
 #include "SerialPort.h"
 
 namespace torrin {
 
 // The serial port over POSIX termios: raw 8N1 without flow control at any rate, opened
 // exclusively. Port N (1 to 4) is the device that the link "ComN" in the ports folder points to,
-// or /dev/ttyS<N-1> when there is no such link.
+// or /dev/ttyS<N-1> when there is no such link. A read's time-out runs from when the frame before
+// it has left the line.
 class PosixSerialPort : public SerialPort {
 public:
     explicit PosixSerialPort(std::filesystem::path portsFolder);
@@ -26,10 +28,16 @@ public:
     void Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count) override;
 
 private:
-    int Descriptor(std::int32_t handle) const;
+    struct OpenLine {
+        int fd = -1;
+        std::int32_t baudrate = 0;
+        LineClock::time_point frameLeft;  // when the frame written last had left the line
+    };
+
+    OpenLine* Find(std::int32_t handle);
 
     std::filesystem::path portsFolder_;
-    std::map<std::int32_t, int> open_;  // handle -> file descriptor
+    std::map<std::int32_t, OpenLine> open_;
     std::int32_t lastHandle_ = 0;
 };
 

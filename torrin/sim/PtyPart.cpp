@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <span>
 #include <stdexcept>
 
 #include "LineSpeed.h"
@@ -18,7 +20,11 @@ namespace {
 // A late reply comes after the host's read time-out of 500 ms.
 constexpr auto kLateDelay = std::chrono::milliseconds(600);
 
-void WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+// At the line's pace a reply reaches the host a receive FIFO's worth at a time, as from a UART,
+// each piece once its last byte has crossed the line.
+constexpr std::size_t kFifoBytes = 16;
+
+void WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const auto n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
@@ -29,7 +35,7 @@ void WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-PtyPart::PtyPart(PartModel model) : part_(std::move(model)) {
+PtyPart::PtyPart(PartModel model, LinePace pace) : part_(std::move(model)), pace_(pace) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
         throw std::runtime_error("no pseudo-terminal");
@@ -62,14 +68,35 @@ void PtyPart::Serve() {
 }
 
 void PtyPart::Answer(const std::uint8_t* bytes, std::size_t count) {
+    // The rate the host sent at: it may reopen the line at another rate while the part waits.
+    const auto baudrate = LineSpeed(slave_);
+    if (pace_ == LinePace::LineRate) {
+        lineFree_ = std::max(LineClock::now(), lineFree_) +
+                    WireTime(static_cast<std::int64_t>(count), baudrate);
+        std::this_thread::sleep_until(lineFree_);
+    }
     std::vector<Reply> replies;
     {
         std::lock_guard lock(mutex_);
-        replies = part_.Receive({bytes, count}, LineSpeed(slave_));
+        replies = part_.Receive({bytes, count}, baudrate);
     }
     for (const auto& reply : replies) {
         if (reply.late) std::this_thread::sleep_for(kLateDelay);
-        WriteAll(master_, reply.bytes);
+        Send(reply.bytes, baudrate);
+    }
+}
+
+void PtyPart::Send(const std::vector<std::uint8_t>& bytes, std::int32_t baudrate) const {
+    if (pace_ == LinePace::Instant) {
+        WriteAll(master_, bytes);
+        return;
+    }
+    const auto start = LineClock::now();
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        const auto end = std::min(sent + kFifoBytes, bytes.size());
+        std::this_thread::sleep_until(start + WireTime(static_cast<std::int64_t>(end), baudrate));
+        WriteAll(master_, std::span(bytes).subspan(sent, end - sent));
+        sent = end;
     }
 }
 

@@ -33,8 +33,14 @@ void ReportNewFrames(torrin::sim::PtyPart& simulated, std::size_t& reported) {
     reported = heard.size();
 }
 
+const std::map<std::string, torrin::sim::LinePace> kPaces = {
+    {"instant", torrin::sim::LinePace::Instant},
+    {"line-rate", torrin::sim::LinePace::LineRate},
+};
+
 int Usage() {
-    std::cerr << "usage: torrin-sim-part [--part 812|816|832] [--port 1-4] [--ports FOLDER]\n";
+    std::cerr << "usage: torrin-sim-part [--part 812|816|832] [--port 1-4] [--ports FOLDER]"
+                 " [--pace instant|line-rate]\n";
     return 2;
 }
 
@@ -44,6 +50,7 @@ int main(int argc, char* argv[]) {
     std::string part = "812";
     std::string port = "1";
     std::filesystem::path ports = TORRIN_DEFAULT_PORTS_FOLDER;
+    std::string pace = "instant";
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--part") == 0)
             part = argv[i + 1];
@@ -51,14 +58,16 @@ int main(int argc, char* argv[]) {
             port = argv[i + 1];
         else if (std::strcmp(argv[i], "--ports") == 0)
             ports = argv[i + 1];
+        else if (std::strcmp(argv[i], "--pace") == 0)
+            pace = argv[i + 1];
         else
             return Usage();
     }
-    if (argc % 2 == 0 || !kParts.contains(part) || port.size() != 1 || port[0] < '1' ||
-        port[0] > '4') {
+    if (argc % 2 == 0 || !kParts.contains(part) || !kPaces.contains(pace) || port.size() != 1 ||
+        port[0] < '1' || port[0] > '4') {
         return Usage();
     }
-    torrin::sim::PtyPart simulated(kParts.at(part));
+    torrin::sim::PtyPart simulated(kParts.at(part), kPaces.at(pace));
     const auto link = ports / ("Com" + port);
     std::filesystem::create_directories(ports);
     std::filesystem::remove(link);

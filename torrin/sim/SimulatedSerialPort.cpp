@@ -1,6 +1,7 @@
 #include "SimulatedSerialPort.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace torrin::sim {
 
@@ -23,14 +24,20 @@ void SimulatedSerialPort::Close(std::int32_t handle) {
 }
 
 std::int16_t SimulatedSerialPort::Read(std::int32_t handle, std::uint8_t* buffer,
-                                       std::int32_t count, std::int32_t) {
-    if (!open_ || handle != handle_) return 0;
-    const auto available = std::min<std::size_t>(input_.size(), static_cast<std::size_t>(count));
-    std::copy_n(input_.begin(), available, buffer);
-    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(available));
-    const bool complete = available == static_cast<std::size_t>(count);
+                                       std::int32_t count, std::int32_t timeout) {
+    if (!open_ || handle != handle_ || count < 0) return 0;
+    if (count == 0) return 1;
+    const auto deadline = ReadDeadline(frameLeft_, timeout, count, baudrate_);
+    const auto wanted = static_cast<std::size_t>(count);
+    const bool complete = input_.size() >= wanted && input_[wanted - 1].at <= deadline;
+    WaitUntil(complete ? input_[wanted - 1].at : deadline);
+    std::size_t taken = 0;
+    while (taken < wanted && !input_.empty() && input_.front().at <= deadline) {
+        buffer[taken++] = input_.front().byte;
+        input_.pop_front();
+    }
     // A late reply arrives just after the read gave up.
-    input_.insert(input_.end(), late_.begin(), late_.end());
+    for (const auto byte : late_) input_.push_back({byte, LineClock::now()});
     late_.clear();
     return complete ? 1 : 0;
 }
@@ -41,11 +48,26 @@ void SimulatedSerialPort::Write(std::int32_t handle, const std::uint8_t* bytes,
     input_.clear();
     const std::vector<std::uint8_t> frame(bytes, bytes + count);
     written_.push_back(frame);
+    frameLeft_ = LineClock::now() + OnTheWire(count);
+    WaitUntil(frameLeft_);
     if (portNumber_ != connectedPort_) return;
+    // The part hears the frame's last byte as it leaves the line and answers at once.
+    auto arrival = frameLeft_;
     for (const auto& reply : part_.Receive(frame, baudrate_)) {
-        auto& target = reply.late ? late_ : input_;
-        target.insert(target.end(), reply.bytes.begin(), reply.bytes.end());
+        if (reply.late) {
+            late_.insert(late_.end(), reply.bytes.begin(), reply.bytes.end());
+            continue;
+        }
+        for (const auto byte : reply.bytes) input_.push_back({byte, arrival += OnTheWire(1)});
     }
+}
+
+std::chrono::nanoseconds SimulatedSerialPort::OnTheWire(std::int64_t bytes) const {
+    return pace_ == LinePace::LineRate ? WireTime(bytes, baudrate_) : std::chrono::nanoseconds(0);
+}
+
+void SimulatedSerialPort::WaitUntil(LineClock::time_point moment) const {
+    if (pace_ == LinePace::LineRate) std::this_thread::sleep_until(moment);
 }
 
 }  // namespace torrin::sim

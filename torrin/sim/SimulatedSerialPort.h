@@ -5,17 +5,21 @@
 #include <set>
 #include <vector>
 
+#include "LineTime.h"
 #include "SerialPort.h"
 #include "VantorPart.h"
 
 namespace torrin::sim {
 
-// An in-process line to a simulated part: what the host writes reaches the part at once, and a
-// read gives up at once when the reply is not all there (no real waiting in tests).
+// An in-process line to a simulated part. At the instant pace what the host writes reaches the
+// part at once, and a read gives up at once when the reply is not all there (no real waiting in
+// tests). At the line's pace a write lasts the frame's time on the wire, the reply's bytes arrive
+// one by one after it, and a read waits for them up to its time-out as a real port does.
 class SimulatedSerialPort : public SerialPort {
 public:
-    explicit SimulatedSerialPort(VantorPart& part, std::int16_t connectedPort = 1)
-        : part_(part), connectedPort_(connectedPort) {}
+    explicit SimulatedSerialPort(VantorPart& part, std::int16_t connectedPort = 1,
+                                 LinePace pace = LinePace::Instant)
+        : part_(part), connectedPort_(connectedPort), pace_(pace) {}
 
     std::int32_t Open(std::int32_t baudrate, std::int16_t portNumber) override;
     void Close(std::int32_t handle) override;
@@ -32,14 +36,24 @@ public:
     const std::vector<std::vector<std::uint8_t>>& Written() const { return written_; }
 
 private:
+    struct Arriving {
+        std::uint8_t byte;
+        LineClock::time_point at;
+    };
+
+    std::chrono::nanoseconds OnTheWire(std::int64_t bytes) const;
+    void WaitUntil(LineClock::time_point moment) const;
+
     VantorPart& part_;
     std::int16_t connectedPort_;
+    LinePace pace_;
     std::set<std::int16_t> busy_;
     bool open_ = false;
     std::int32_t handle_ = 0;
     std::int32_t baudrate_ = 0;
     std::int16_t portNumber_ = 0;
-    std::deque<std::uint8_t> input_;
+    LineClock::time_point frameLeft_;
+    std::deque<Arriving> input_;
     std::deque<std::uint8_t> late_;
     std::vector<std::int32_t> openedRates_;
     std::vector<std::vector<std::uint8_t>> written_;

@@ -19,6 +19,10 @@ enum class Fault {
     Late,        // carries the command out but answers only after the host stopped waiting
 };
 
+// How a simulated line carries bytes: at once (tests without waiting), or each byte taking its
+// ten bits' time at the rate the port is set to, in either direction.
+enum class LinePace { Instant, LineRate };
+
 // The letter under which identification requests are counted for faults and in the log.
 inline constexpr char kIdentify = 'I';
 inline constexpr std::uint8_t kNak = 0x15;

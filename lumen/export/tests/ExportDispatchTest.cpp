@@ -1,9 +1,40 @@
+#include <filesystem>
+
 #include "ExportFixture.h"
+#include "runtime/Registry.h"
 #include "runtime/TypeLibRegistration.h"
 
 namespace {
 
-using ExportDispatch = ExportFixture;
+// A LUMENLib 1.0 that places X_AxisStatus's get in the slot of its put, carried by this test
+// program as its own type-library resource, so that the store can name the program as the
+// library's file.
+[[gnu::used, gnu::section(".typelib")]] const char kWrongSlots[] = R"(
+library {DD20E3B4-C6AA-4F2B-9337-A30D9D9E52F5} LUMENLib 1.0 409 "Lumen 1.0 Type Library"
+interface {26B51850-5431-4738-BB84-529B17834340} IExport "IExport Interface" dual oleautomation
+propget 1 X_AxisStatus long 8 "property X_AxisStatus"
+propput 1 X_AxisStatus long 8 "property X_AxisStatus"
+)";
+
+class ExportDispatch : public ExportFixture {
+protected:
+    // Names, gets, puts and the type information all fail with `expected`.
+    void expectNoDispatch(IExport* object, HRESULT expected) {
+        LPOLESTR names[] = {"X_AxisStatus"};
+        DISPID id = 0;
+        EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id), expected);
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT result;
+        VariantInit(&result);
+        EXPECT_EQ(
+            object->Invoke(1, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+            expected);
+        EXPECT_EQ(invokePut(object, 1, longVariant(9)), expected);
+        ITypeInfo* info = nullptr;
+        EXPECT_EQ(object->GetTypeInfo(0, 0, &info), expected);
+        EXPECT_EQ(info, nullptr);
+    }
+};
 
 std::string takeString(BSTR text) {
     std::string copy = text != nullptr ? text : "<null>";
@@ -172,22 +203,27 @@ TEST_F(ExportDispatch, DispatchWithoutARegisteredTypeLibraryFailsButTheVtableWor
     ASSERT_EQ(UnRegisterTypeLib(LIBID_LUMENLib, 1, 0, 0x409), S_OK);
     IExport* object = createExport();
     ASSERT_NE(object, nullptr);
-    LPOLESTR names[] = {"NewUpdate"};
-    DISPID id = 0;
-    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id), TYPE_E_LIBNOTREGISTERED);
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    VARIANT result;
-    VariantInit(&result);
-    EXPECT_EQ(
-        object->Invoke(4, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
-        TYPE_E_LIBNOTREGISTERED);
-    ITypeInfo* info = nullptr;
-    EXPECT_EQ(object->GetTypeInfo(0, 0, &info), TYPE_E_LIBNOTREGISTERED);
-    EXPECT_EQ(info, nullptr);
+    expectNoDispatch(object, TYPE_E_LIBNOTREGISTERED);
+    EXPECT_EQ(sandbox_.rawBlock(), kInitialBlock);
     ASSERT_EQ(object->put_NewUpdate(1), S_OK);
     LONG value = 0;
     EXPECT_EQ(object->get_NewUpdate(&value), S_OK);
     EXPECT_EQ(value, 1);
+    object->Release();
+}
+
+// Calling the slot such a library names would run the put with a pointer for its value.
+TEST_F(ExportDispatch, ATypeLibraryThatNamesOtherSlotsIsNotUsed) {
+    const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+    ASSERT_EQ(updateRegistry([&](RegistryTree& tree) {
+                  tree.setValue("TypeLib\\{DD20E3B4-C6AA-4F2B-9337-A30D9D9E52F5}\\1.0\\409\\elf",
+                                "", program);
+              }),
+              S_OK);
+    IExport* object = createExport();
+    ASSERT_NE(object, nullptr);
+    expectNoDispatch(object, TYPE_E_TYPEMISMATCH);
+    EXPECT_EQ(sandbox_.rawBlock(), kInitialBlock);
     object->Release();
 }
 

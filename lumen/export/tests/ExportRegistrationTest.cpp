@@ -1,5 +1,7 @@
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "ExportFixture.h"
 #include "runtime/Registry.h"
@@ -116,6 +118,51 @@ TEST_F(ExportRegistration, ReRegistrationReplacesTheClassKeyAndKeepsOtherClasses
     tree = currentStore();
     EXPECT_TRUE(tree.hasKey(otherClass + "\\InprocServer32"));
     EXPECT_FALSE(tree.hasKey(kClassKey));
+}
+
+std::string storeText(const std::filesystem::path& store) {
+    std::ifstream in(store, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A copy of the library whose file is gone once it is loaded: its class keys could be written,
+// its type library can no longer be read. Neither may then be registered.
+TEST_F(ExportRegistration, ARegistrationThatFailsLeavesTheStoreAsItWas) {
+    const auto copy = sandbox_.directory() / "liblumen-copy.so";
+    std::filesystem::copy_file(LUMEN_LIBRARY_PATH, copy);
+    void* server = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(server, nullptr) << ::dlerror();
+    std::filesystem::remove(copy);
+    const std::string before = storeText(sandbox_.registryFile());
+    const auto registerServer =
+        reinterpret_cast<DllRegisterServerFunction>(::dlsym(server, "DllRegisterServer"));
+    EXPECT_EQ(registerServer(), TYPE_E_CANTLOADLIBRARY);
+    EXPECT_EQ(storeText(sandbox_.registryFile()), before);
+    ::dlclose(server);
+}
+
+// Without a place for the store a tool says so, and writes nothing in the working folder.
+TEST(LumenTools, WithoutHomeOrConfigFolderTheToolsSaySoAndWriteNothing) {
+    LumenSandbox sandbox;
+    const std::string folder = sandbox.directory().string();
+    const std::vector<std::string> withoutStore = {
+        "/usr/bin/env",   "-u", "HOME", "-u", "XDG_CONFIG_HOME", "-u",
+        "LUMEN_REGISTRY", "-C", folder};
+    const std::vector<std::string> tools[] = {{LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH},
+                                              {LUMEN_CLIENT_PATH, "NewUpdate"}};
+    for (const auto& tool : tools) {
+        std::vector<std::string> command = withoutStore;
+        command.insert(command.end(), tool.begin(), tool.end());
+        std::string output;
+        EXPECT_EQ(runProgram(command, &output, ChildErrors::InOutput), 1);
+        const std::string name = std::filesystem::path(tool[0]).filename().string();
+        EXPECT_EQ(output, name +
+                              ": no registration store: neither HOME nor XDG_CONFIG_HOME is set "
+                              "to an absolute folder\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox.directory()));
 }
 
 }  // namespace

@@ -37,15 +37,23 @@ LumenSandbox::LumenSandbox() {
 }
 
 LumenSandbox::~LumenSandbox() {
-    ::shm_unlink(shmName_.c_str());
+    ::shm_unlink(blockName().c_str());
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
     ::unsetenv("LUMEN_SHM_NAME");
     ::unsetenv("LUMEN_REGISTRY");
 }
 
+std::string LumenSandbox::blockName(uid_t user) const {
+    return shmName_ + '-' + std::to_string(user);
+}
+
+std::string LumenSandbox::blockName() const {
+    return blockName(::geteuid());
+}
+
 std::optional<std::array<std::int32_t, 16>> LumenSandbox::rawBlock() const {
-    const int fd = ::shm_open(shmName_.c_str(), O_RDONLY, 0);
+    const int fd = ::shm_open(blockName().c_str(), O_RDONLY, 0);
     if (fd < 0) return std::nullopt;
     std::array<std::int32_t, 16> slots{};
     void* mapped = ::mmap(nullptr, sizeof slots, PROT_READ, MAP_SHARED, fd, 0);
@@ -56,7 +64,7 @@ std::optional<std::array<std::int32_t, 16>> LumenSandbox::rawBlock() const {
     return slots;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, ChildErrors errors) {
     int toChild[2];
     int fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0) {
@@ -66,6 +74,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    if (errors == ChildErrors::InOutput) {
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDERR_FILENO);
+    }
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -129,8 +140,8 @@ int ChildProcess::wait() {
     return WEXITSTATUS(status);
 }
 
-int runProgram(const std::vector<std::string>& arguments, std::string* output) {
-    ChildProcess child(arguments);
+int runProgram(const std::vector<std::string>& arguments, std::string* output, ChildErrors errors) {
+    ChildProcess child(arguments, errors);
     child.closeInput();
     const std::string all = child.readAll();
     if (output != nullptr) *output = all;

@@ -4,6 +4,8 @@
 // and sanitizer builds side by side) never see each other's values or keys. Child processes
 // inherit both names.
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -18,8 +20,11 @@ public:
     LumenSandbox(const LumenSandbox&) = delete;
     LumenSandbox& operator=(const LumenSandbox&) = delete;
 
-    const std::string& shmName() const { return shmName_; }
+    const std::filesystem::path& directory() const { return directory_; }
     const std::filesystem::path& registryFile() const { return registryFile_; }
+    // The shared-memory object that holds the block of `user` (by default, of this process).
+    std::string blockName(uid_t user) const;
+    std::string blockName() const;
 
     // The block's raw bytes as another process sees them; nullopt when it does not exist.
     std::optional<std::array<std::int32_t, 16>> rawBlock() const;
@@ -30,10 +35,14 @@ private:
     std::filesystem::path registryFile_;
 };
 
+// Where a child's standard error goes: to the test's own, or into its output with the rest.
+enum class ChildErrors { Inherited, InOutput };
+
 // A child process with its standard input and output on pipes.
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::vector<std::string>& arguments);
+    explicit ChildProcess(const std::vector<std::string>& arguments,
+                          ChildErrors errors = ChildErrors::Inherited);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -55,7 +64,8 @@ private:
 };
 
 // Runs a program to its end; returns its exit status and its output.
-int runProgram(const std::vector<std::string>& arguments, std::string* output = nullptr);
+int runProgram(const std::vector<std::string>& arguments, std::string* output = nullptr,
+               ChildErrors errors = ChildErrors::Inherited);
 
 constexpr std::array<std::int32_t, 16> kInitialBlock{0, 0, 0, 0, 1, 2, 3, 4,
                                                      5, 1, 2, 3, 4, 5, 6, 7};

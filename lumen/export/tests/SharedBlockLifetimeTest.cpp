@@ -44,11 +44,14 @@ TEST_F(SharedBlockLifetime, AnotherProcessSeesAPutAtOnce) {
     EXPECT_EQ(first->wait(), 0);
 }
 
+// A decimal is a 32-bit signed value, a hexadecimal the value's 32 bits; beyond, nothing wraps.
 TEST_F(SharedBlockLifetime, ClientValuesAreDecimalOrHexadecimalNeverOctal) {
     EXPECT_EQ(clientRun({"X_AxisStatus=010", "X_AxisStatus", "Y_AxisStatus=-0x10", "Y_AxisStatus",
                          "NewUpdate=-2147483648", "NewUpdate"}),
               "X_AxisStatus=10\nY_AxisStatus=-16\nNewUpdate=-2147483648\n");
-    for (const char* refused : {"NewUpdate=0x100000000", "NewUpdate=12abc", "NewUpdate="}) {
+    for (const char* refused :
+         {"NewUpdate=0x100000000", "NewUpdate=2147483648", "NewUpdate=4294967295",
+          "NewUpdate=-2147483649", "NewUpdate=-0x80000001", "NewUpdate=12abc", "NewUpdate="}) {
         std::string output;
         EXPECT_EQ(runProgram({LUMEN_CLIENT_PATH, refused}, &output), 1) << refused;
     }

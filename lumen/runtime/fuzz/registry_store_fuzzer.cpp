@@ -1,7 +1,7 @@
 // The registration store on any file: a store that cannot be read is never rewritten (an edit
 // fails and leaves the file as it was); a store that can, rewritten by an edit that changes
-// nothing, is written in its own form, reads the same and leaves no temporary file; each key's
-// parent keys are keys.
+// nothing, is written in its own form with its mode, reads the same and leaves no temporary
+// file; each key's parent keys are keys.
 
 #include <stdlib.h>
 
@@ -50,12 +50,18 @@ void requireParentsAreKeys(const RegistryTree& tree) {
 
 const auto changeNothing = [](RegistryTree&) {};
 
+// A mode other than the one a new file gets, so that a rewrite is seen to keep it.
+constexpr auto kStoreMode = std::filesystem::perms::owner_read |
+                            std::filesystem::perms::owner_write |
+                            std::filesystem::perms::group_read;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::filesystem::path& store = storePath();
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::ofstream(store, std::ios::binary | std::ios::trunc) << text;
+    std::filesystem::permissions(store, kStoreMode);
 
     RegistryTree read;
     if (FAILED(readRegistry(read))) {
@@ -66,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     requireParentsAreKeys(read);
     fuzzRequire(SUCCEEDED(updateRegistry(changeNothing)), "a readable store takes an edit");
     fuzzRequire(contentOf(store) == read.serialize(), "a rewritten store is in its own form");
+    fuzzRequire(std::filesystem::status(store).permissions() == kStoreMode,
+                "a rewritten store keeps its mode");
     fuzzRequire(!std::filesystem::exists(store.string() + ".new"), "no temporary file is left");
     RegistryTree again;
     fuzzRequire(SUCCEEDED(readRegistry(again)), "a rewritten store reads");

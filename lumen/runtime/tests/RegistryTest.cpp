@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -30,6 +35,41 @@ TEST(RegistryTree, RejectsMalformedStores) {
           "[Key]\n@=\"open\n", "[Key]\n@=\"a\" trailing\n"}) {
         EXPECT_FALSE(RegistryTree::parse(text).has_value()) << text;
     }
+}
+
+TEST(RegistryTree, CrLfLinesReadAsLfLines) {
+    const auto parsed =
+        RegistryTree::parse("[Key\\Sub]\r\n@=\"v\"\r\n\r\n\"n\"=\"w\"\r\n[Other]\r\n");
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->value("Key\\Sub"), "v");
+    EXPECT_EQ(parsed->value("Key\\Sub", "n"), "w");
+    EXPECT_TRUE(parsed->hasKey("Other"));
+}
+
+long peakMemoryKilobytes() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A key nested 40,000 deep once cost every reader a minute and 800 MB: each parent was spelled
+// out in full. It must cost what its line costs, read and written back.
+TEST(RegistryTree, DeeplyNestedKeysCostTheirOwnLengthOnly) {
+    const std::string backslashes = '[' + std::string(40000, '\\') + "]\n";
+    std::string names = "[a";
+    for (int level = 0; level < 20000; ++level) names += "\\a";
+    names += "]\n@=\"deep\"\n";
+    const auto start = std::chrono::steady_clock::now();
+    const long memoryBefore = peakMemoryKilobytes();
+    for (const std::string& text : {backslashes, names}) {
+        const auto parsed = RegistryTree::parse(text);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_TRUE(parsed->hasKey(text.substr(1, 99)));
+        EXPECT_EQ(parsed->subkeys("").size(), 1u);
+        EXPECT_LE(parsed->serialize().size(), text.size());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(peakMemoryKilobytes() - memoryBefore, 64 * 1024);
 }
 
 TEST(RegistryTree, NamesCompareWithoutCaseAndTreesDeleteOnlyBelowThemselves) {
@@ -63,16 +103,99 @@ protected:
     std::filesystem::path directory_;
 };
 
-TEST_F(RegistryStore, MissingStoreIsEmptyAndAnUnreadableOneIsAnError) {
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+mode_t modeOf(const std::filesystem::path& file) {
+    struct stat status {};
+    ::stat(file.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+// Root reads every file: to find one it cannot read, it edits as another user for a while.
+class ActingAsNobody {
+public:
+    ActingAsNobody() {
+        if (::geteuid() == 0) acting_ = ::seteuid(65534) == 0;
+    }
+    ~ActingAsNobody() {
+        if (acting_) {
+            EXPECT_EQ(::seteuid(0), 0);
+        }
+    }
+
+private:
+    bool acting_ = false;
+};
+
+TEST_F(RegistryStore, MissingStoreIsEmpty) {
     RegistryTree tree;
     tree.setValue("Stale", "", "x");
     EXPECT_EQ(readRegistry(tree), S_OK);
     EXPECT_TRUE(tree.keys().empty());
+}
 
+// Taken for empty, such a store would be rewritten without every key it holds.
+TEST_F(RegistryStore, AStoreThatCannotBeReadFailsEditsAndIsLeftAsItIs) {
+    const auto store = *registryLocation();
+    const auto other = [](RegistryTree& t) { t.setValue("CLSID\\{Other}", "", "kept"); };
+    struct Case {
+        const char* name;
+        void (*spoil)(const std::filesystem::path&);
+        bool byAnotherUser;
+    };
+    const Case cases[] = {
+        {"cut short", [](const auto& file) { std::filesystem::resize_file(file, 3); }, false},
+        {"not readable by its user",
+         [](const auto& file) {
+             std::filesystem::permissions(file, std::filesystem::perms::none);
+             // Its folder writable by all and no lock file of root's: only the reading can stop
+             // an edit.
+             std::filesystem::permissions(file.parent_path(), std::filesystem::perms::all);
+             std::filesystem::remove(file.string() + ".lock");
+         },
+         true},
+        {"a folder in its place",
+         [](const auto& file) {
+             std::filesystem::remove(file);
+             std::filesystem::create_directory(file);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(store);
+        ASSERT_EQ(updateRegistry(other), S_OK);
+        c.spoil(store);
+        const std::string before = std::filesystem::is_directory(store) ? "" : contentOf(store);
+        const mode_t mode = modeOf(store);
+        {
+            std::optional<ActingAsNobody> nobody;
+            if (c.byAnotherUser) nobody.emplace();
+            RegistryTree tree;
+            EXPECT_EQ(readRegistry(tree), REGDB_E_READREGDB);
+            EXPECT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }),
+                      REGDB_E_READREGDB);
+        }
+        EXPECT_EQ(modeOf(store), mode);
+        if (!std::filesystem::is_directory(store)) {
+            EXPECT_EQ(contentOf(store), before);
+        }
+    }
+}
+
+TEST_F(RegistryStore, ARewriteKeepsTheStoresMode) {
+    const auto store = *registryLocation();
     ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("Key", "", "v"); }), S_OK);
-    std::filesystem::resize_file(registryLocation(), 3);
-    EXPECT_EQ(readRegistry(tree), REGDB_E_READREGDB);
-    EXPECT_EQ(updateRegistry([](RegistryTree&) {}), REGDB_E_READREGDB);
+    for (const mode_t mode : {0600, 0644, 0640}) {
+        std::filesystem::permissions(store, static_cast<std::filesystem::perms>(mode));
+        ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("Key", "", "w"); }), S_OK);
+        EXPECT_EQ(modeOf(store), mode) << std::oct << mode;
+    }
 }
 
 TEST_F(RegistryStore, ConcurrentEditorsLoseNoKey) {
@@ -92,6 +215,56 @@ TEST_F(RegistryStore, ConcurrentEditorsLoseNoKey) {
     ASSERT_EQ(readRegistry(tree), S_OK);
     for (int editor = 0; editor < 8; ++editor) {
         EXPECT_EQ(tree.subkeys("Editor" + std::to_string(editor)).size(), 10u) << editor;
+    }
+}
+
+// Each case sets the three variables (null: unset) and names the store expected, or none.
+TEST(RegistryLocation, ComesFromAnAbsolutePathInTheEnvironmentOrNowhere) {
+    struct Case {
+        const char* lumenRegistry;
+        const char* xdgConfigHome;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/tests/store", "/config", "/home/u", "/tests/store"},
+        {nullptr, "/config", "/home/u", "/config/lumen/registry"},
+        {nullptr, "", "/home/u", "/home/u/.config/lumen/registry"},
+        {nullptr, "relative", "/home/u", "/home/u/.config/lumen/registry"},
+        {nullptr, nullptr, "/home/u", "/home/u/.config/lumen/registry"},
+        {nullptr, nullptr, nullptr, nullptr},
+        {nullptr, "relative", "also/relative", nullptr},
+        {"relative/store", "/config", "/home/u", nullptr},
+    };
+    const char* variables[] = {"LUMEN_REGISTRY", "XDG_CONFIG_HOME", "HOME"};
+    std::optional<std::string> saved[3];
+    for (int i = 0; i < 3; ++i) {
+        if (const char* value = std::getenv(variables[i])) saved[i] = value;
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.lumenRegistry, c.xdgConfigHome, c.home};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i] != nullptr) {
+                ::setenv(variables[i], values[i], 1);
+            } else {
+                ::unsetenv(variables[i]);
+            }
+        }
+        std::string problem;
+        const auto location = registryLocation(&problem);
+        if (c.expected != nullptr) {
+            EXPECT_EQ(location, std::filesystem::path(c.expected));
+        } else {
+            EXPECT_FALSE(location.has_value()) << *location;
+            EXPECT_FALSE(problem.empty());
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i]) {
+            ::setenv(variables[i], saved[i]->c_str(), 1);
+        } else {
+            ::unsetenv(variables[i]);
+        }
     }
 }
 

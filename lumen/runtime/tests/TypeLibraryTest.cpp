@@ -56,6 +56,9 @@ TEST(TypeLibraryText, NamesTheLineItCannotRead) {
          "unknown type"},
         {"interface {26B51850-5431-4738-BB84-529B17834340} I \"x\"\n", "line 1"},
         {kLibraryLine + "unheard of\n", "line 2"},
+        {kLibraryLine + "interface {26B51850-5431-4738-BB84-529B17834340} I \"x\"\n"
+                        "propget 1 Far long 4096 \"x\"\n",
+         "line 3"},
     };
     for (const auto& [text, where] : cases) {
         std::string error;

@@ -1,7 +1,7 @@
-// lumen-client's value reading on any text: a value is taken only from a whole decimal or
-// 0x-hexadecimal number (after the blanks that the C library skips) of at most 32 bits, and
-// stands for that number, hexadecimal and unsigned ones wrapped to 32 bits; every number that
-// fits a 32-bit signed value is taken as itself; blanks before a number change nothing.
+// lumen-client's value reading on any text: a value is taken exactly from a whole decimal that
+// fits a signed 32-bit value, or a whole 0x-hexadecimal from -0x80000000 to 0xFFFFFFFF, which
+// stands for its 32 bits; nothing is ever wrapped from beyond; blanks before a number (which the
+// C library skips) change nothing.
 
 #include <algorithm>
 #include <cctype>
@@ -16,9 +16,18 @@ namespace {
 
 constexpr long long kBeyond32Bits = 1LL << 40;
 
+struct Written {
+    long long number;
+    bool hexadecimal;
+
+    bool InRange() const {
+        return number >= INT32_MIN && number <= (hexadecimal ? UINT32_MAX : INT32_MAX);
+    }
+};
+
 // The number a text writes: optional sign, then "0x" and hexadecimal digits or decimal digits,
 // and nothing after them. Magnitudes past 32 bits are held at kBeyond32Bits.
-std::optional<long long> writtenNumber(const std::string& text) {
+std::optional<Written> writtenNumber(const std::string& text) {
     std::size_t at = 0;
     const bool negative = at < text.size() && text[at] == '-';
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
@@ -35,20 +44,18 @@ std::optional<long long> writtenNumber(const std::string& text) {
         const int digit = std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10;
         magnitude = std::min(magnitude * base + digit, kBeyond32Bits);
     }
-    return negative ? -magnitude : magnitude;
+    return Written{negative ? -magnitude : magnitude, base == 16};
 }
 
 void requireNumberReading(const std::string& text) {
     const auto value = parseValue(text);
-    const auto number = writtenNumber(text);
-    if (value) {
-        fuzzRequire(number.has_value(), "a value is taken only from a whole number");
-        fuzzRequire(*number >= INT32_MIN && *number <= UINT32_MAX, "a value has at most 32 bits");
-        fuzzRequire(*value == static_cast<LONG>(static_cast<std::uint32_t>(*number)),
-                    "a value stands for its number");
-    }
-    if (number && *number >= INT32_MIN && *number <= INT32_MAX) {
-        fuzzRequire(value == *number, "a 32-bit number is taken as itself");
+    const auto written = writtenNumber(text);
+    const bool takeable = written && written->InRange();
+    fuzzRequire(value.has_value() == takeable,
+                "a value is taken from exactly the whole numbers within their form's range");
+    if (takeable) {
+        fuzzRequire(*value == static_cast<LONG>(static_cast<std::uint32_t>(written->number)),
+                    "a value stands for its number's 32 bits");
     }
 }
 

@@ -242,6 +242,17 @@ TEST_F(AdcFrmTest, ReadingIsAHandshakeThenPollsAndRecordReadsUntilTheSecondClick
     EXPECT_EQ(frm.ReadContQM4720Cmd->Caption(), "Read Graph");
 }
 
+TEST_F(AdcFrmTest, ABoardThatRefusesTheModeStartsNoReading) {
+    LoadReady();
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
+    frm.ReadContQM4720Cmd->click();
+    for (const Access& a : Accesses()) EXPECT_TRUE(a == kHandshakeWrite || a == kHandshakeRead);
+    EXPECT_FALSE(frm.Reading());
+    EXPECT_EQ(frm.ReadContQM4720Cmd->Caption(), "Read Graph");
+    const ShownMessage refused{ModeNotTakenMessage(board::MODE_CDC_CONVERTER), 48, "Tessel"};
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{refused});
+}
+
 TEST_F(AdcFrmTest, RecordsFromTheThirdPassOnAreChartedInTheirStagesColours) {
     LoadReady();
     ReadUntil(12);

@@ -1,4 +1,5 @@
 #include <QKeyEvent>
+#include <QTest>
 
 #include "AmbCompFrm.h"
 #include "BoardFixture.h"
@@ -150,14 +151,15 @@ TEST_F(AmbCompFrmTest, EveryListWritesItsOwnField) {
     }
 }
 
+// The keys reach the list as a keyboard delivers them: the text shows, nothing is chosen.
 TEST_F(AmbCompFrmTest, TextTypedIntoAListChoosesNoEntry) {
     LoadReady();
-    QLineEdit* typed = frm.PowDownCmb->lineEdit();
-    typed->setText("1.5");
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-    QCoreApplication::sendEvent(frm.PowDownCmb, &enter);
+    QTest::keyClick(frm.PowDownCmb, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(frm.PowDownCmb, "1.5");
+    QTest::keyClick(frm.PowDownCmb, Qt::Key_Return);
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(typed, &leave);
+    QCoreApplication::sendEvent(frm.PowDownCmb, &leave);
+    EXPECT_EQ(frm.PowDownCmb->lineEdit()->text(), "1.5");
     EXPECT_EQ(Accesses(), std::vector<Access>{});
     EXPECT_EQ(frm.PowDownCmb->currentIndex(), 3);
     EXPECT_EQ(chip(0x002), 0x3535);

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTimer>
+#include <functional>
 
 #include "AmbCompFrm.h"
 #include "BoardFixture.h"
@@ -177,12 +179,58 @@ TEST_F(DiagramFrmTest, ConverterButtonOpensTheDialogOnlyAfterTheModeHandshake) {
                });
 }
 
+// Closes every modal window that opens while action runs; returns how many did.
+int ModalsOpenedBy(const std::function<void()>& action) {
+    int opened = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++opened;
+            modal->close();
+        }
+    });
+    watch.start(0);
+    action();
+    return opened;
+}
+
+TEST_F(DiagramFrmTest, ConverterButtonOpensNoDialogWhenTheBoardRefusesTheMode) {
+    auto frm = Loaded();
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
+    EXPECT_EQ(ModalsOpenedBy([&] { frm->AdcCmd->click(); }), 0);
+    EXPECT_EQ(Accesses().size(), 2u * 19);
+    const ShownMessage refused{ModeNotTakenMessage(board::MODE_CDC_CONVERTER), 48, "Tessel"};
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{refused});
+    EXPECT_FALSE(seams.end.Status().has_value());
+
+    sim().ClearFaults();
+    EXPECT_EQ(ModalsOpenedBy([&] { frm->AdcCmd->click(); }), 1);
+}
+
+// The second click lands while the first click's handshake yields.
+TEST_F(DiagramFrmTest, ConverterButtonClickedAgainDuringItsHandshakeOpensOneDialog) {
+    auto frm = Loaded();
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, 1);
+    seams.pump.SetHook([&](int pass) {
+        if (pass == 1) frm->AdcCmd->click();
+    });
+    EXPECT_EQ(ModalsOpenedBy([&] { frm->AdcCmd->click(); }), 1);
+    seams.pump.SetHook({});
+    const std::vector<Access> all = Accesses();
+    ASSERT_GE(all.size(), 5u);
+    EXPECT_NE(all[4], BoardWrite(board::MODE_SELECT, 0x0F00));
+    EXPECT_EQ(std::vector<Access>(all.begin(), all.begin() + 4),
+              (std::vector<Access>{
+                  BoardWrite(board::MODE_SELECT, 0x0F00), BoardRead(board::MODE_SELECT),
+                  BoardWrite(board::MODE_SELECT, 0x0F00), BoardRead(board::MODE_SELECT)}));
+}
+
 TEST_F(DiagramFrmTest, EachDialogButtonOpensItsDialogModally) {
     auto frm = Loaded();
     const std::pair<platform::LcButton*, const char*> buttons[] = {
-        {frm->CmdAmbComp, "AmbCompFrm"},           {frm->CmdInt, "InterruptFrm"},
-        {frm->CmdPowerControl, "PowControlFrm"},   {frm->ExciteSourceCmd, "ExcitSourceFrm"},
-        {frm->CmdIntStat, "IntStatFrm"},           {frm->RegValCmd, "RegCtrlFrm"},
+        {frm->CmdAmbComp, "AmbCompFrm"},         {frm->CmdInt, "InterruptFrm"},
+        {frm->CmdPowerControl, "PowControlFrm"}, {frm->ExciteSourceCmd, "ExcitSourceFrm"},
+        {frm->CmdIntStat, "IntStatFrm"},         {frm->RegValCmd, "RegCtrlFrm"},
     };
     for (const auto& [button, name] : buttons) {
         WhileModal([&] { button->click(); },
@@ -216,12 +264,8 @@ protected:
         StageWindowView view;
         WhileModal([&] { button->click(); },
                    [&](QWidget* window) {
-                       view = {window->objectName(),
-                               window->windowTitle(),
-                               CurrentStage,
-                               StageMuxInfo,
-                               StageSeqInfo,
-                               Accesses()};
+                       view = {window->objectName(), window->windowTitle(), CurrentStage,
+                               StageMuxInfo,         StageSeqInfo,          Accesses()};
                    });
         return view;
     }

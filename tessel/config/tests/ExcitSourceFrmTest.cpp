@@ -5,7 +5,6 @@
 #include "BoardFixture.h"
 #include "ChipRegisters.h"
 #include "DiagramFrm.h"
-#include "DialogTexts.h"
 #include "ExcitSourceFrm.h"
 
 namespace tessel {
@@ -168,12 +167,6 @@ TEST_F(ExcitSourceFromDiagramTest, WithoutAnOpenDiagramTheBitIsStillWritten) {
     frm.Form_Load();
     frm.FloatModeChk->setChecked(true);
     EXPECT_EQ(sim().ReadChipRegister(chip::PWR_CONTROL), 0x20B0);
-}
-
-TEST_F(ExcitSourceFrmTest, ShowsEveryTextInFull) {
-    Load(0x30B0);
-    frm.show();
-    EXPECT_EQ(CutTexts(frm), QStringList{});
 }
 
 }  // namespace

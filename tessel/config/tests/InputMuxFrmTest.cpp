@@ -192,14 +192,29 @@ TEST_F(InputMuxFrmTest, OffsetEntriesWriteTheirFieldOrAreRefusedWithTheMessage) 
     EXPECT_EQ(frm.PosOffTxt->text(), "63");
 }
 
-TEST_F(InputMuxFrmTest, AFieldAboveSixtyThreeShowsWholeAndIsRefilledWithItsLowSixBits) {
-    Stage(0xFFFF, 0x3FFF, 100 << 8);
-    LoadReady();
-    EXPECT_EQ(frm.PosOffTxt->text(), "100");
-    EXPECT_EQ(frm.PosAfeLbl->text(), "32.00pF");
-    Enter(frm.PosOffTxt, "70");
-    EXPECT_EQ(frm.PosOffTxt->text(), "36");
-    EXPECT_EQ(Writes(), std::vector<Access>{});
+TEST_F(InputMuxFrmTest, AFieldAboveSixtyThreeShowsWholeAndARefusedEntryRefillsItWhole) {
+    struct Case {
+        NumberBox* box;
+        std::int32_t afe;
+        QString capacitance;
+    };
+    const Case cases[] = {{frm.PosOffTxt, 100 << 8 | 5, "32.00pF"},
+                          {frm.NegOffTxt, 5 << 8 | 100, "32.00pF"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box->objectName().toStdString());
+        Stage(0xFFFF, 0x3FFF, c.afe);
+        LoadReady();
+        seams.boxes = {};
+        EXPECT_EQ(c.box->text(), "100");
+        EXPECT_EQ((c.box == frm.PosOffTxt ? frm.PosAfeLbl : frm.NegAfeLbl)->text(), c.capacitance);
+        Enter(c.box, "70");
+        EXPECT_EQ(c.box->text(), "100");
+        // Enter on the refilled box is refused again: nothing but the register's own value.
+        Enter(c.box, c.box->text());
+        EXPECT_EQ(Writes(), std::vector<Access>{});
+        EXPECT_EQ(Shown().size(), 2u);
+        EXPECT_EQ(chip(kAfe), c.afe);
+    }
 }
 
 TEST_F(InputMuxFrmTest, ArrowsCommitAtOnceAndAreRefusedAboveSixtyThree) {

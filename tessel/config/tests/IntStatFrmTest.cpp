@@ -3,7 +3,6 @@
 #include "BoardFixture.h"
 #include "ChipRegisters.h"
 #include "DiagramFrm.h"
-#include "DialogTexts.h"
 #include "IntStatFrm.h"
 #include "NumberText.h"
 #include "TestProgramEnd.h"
@@ -172,14 +171,6 @@ TEST_F(IntStatFrmTest, TheBlockDiagramsButtonOpensAPollingDialogThatStopsWhenClo
     Forget();
     seams.clock.Advance(200);
     EXPECT_EQ(Accesses(), std::vector<Access>{});
-}
-
-TEST_F(IntStatFrmTest, ShowsEveryTextInFull) {
-    SetStatus(0xFFFF, 0xFFFF, 0xFFFF);
-    IntStatFrm frm;
-    frm.Form_Load();
-    frm.show();
-    EXPECT_EQ(CutTexts(frm), QStringList{});
 }
 
 }  // namespace

@@ -1,27 +1,28 @@
-// The two windows laid out: every control of the drawing inside it, none covering another, and
-// texts not cut. Set TESSEL_SCREENSHOT_DIR to keep a picture of each window for a look.
-#include <QAbstractButton>
-#include <QDir>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPixmap>
+// The configuration windows laid out: shown at their natural size, each named control has room
+// and no caption is cut (the check every window's tests share), and the block diagram's controls
+// sit side by side on its drawing. Set TESSEL_SCREENSHOT_DIR to keep a picture of each window.
+#include <functional>
 
+#include "AdcFrm.h"
 #include "AmbCompFrm.h"
 #include "BoardFixture.h"
+#include "BoardRegisters.h"
+#include "ChipRegisters.h"
 #include "DiagramFrm.h"
+#include "ExcitSourceFrm.h"
+#include "GeneralFormDef.h"
+#include "InputMuxFrm.h"
+#include "IntStatFrm.h"
+#include "InterruptFrm.h"
+#include "PowControlFrm.h"
+#include "RegMap.h"
+#include "StageButtons.h"
+#include "WindowLayout.h"
 
 namespace tessel {
 namespace {
 
 using namespace testing;
-
-void KeepPicture(QWidget& window, const char* name) {
-    window.adjustSize();
-    const QPixmap picture = window.grab();
-    EXPECT_FALSE(picture.isNull());
-    const QString dir = qEnvironmentVariable("TESSEL_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) picture.save(QDir(dir).filePath(QString(name) + ".png"));
-}
 
 // Visible children of parent that overlap one another.
 QStringList Overlaps(QWidget* parent) {
@@ -41,49 +42,66 @@ QStringList Overlaps(QWidget* parent) {
     return overlaps;
 }
 
-// Labels, boxes and buttons whose text needs more room than they have.
-QStringList CutTexts(QWidget& window) {
-    QStringList cut;
-    for (auto* label : window.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&window) && !label->wordWrap() &&
-            label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width())
-            cut << label->text();
-    }
-    for (auto* box : window.findChildren<QLineEdit*>()) {
-        if (box->isVisibleTo(&window) &&
-            box->fontMetrics().horizontalAdvance(box->text()) > box->contentsRect().width() - 8)
-            cut << box->text();
-    }
-    for (auto* button : window.findChildren<QAbstractButton*>()) {
-        if (button->isVisibleTo(&window) && button->sizeHint().width() > button->width() + 2)
-            cut << button->text();
-    }
-    return cut;
+template <typename Window>
+std::vector<std::string> FaultsOnceLoaded(const QString& picture) {
+    Window window;
+    window.Form_Load();
+    return LayoutFaults(window, picture);
 }
 
 class LayoutTest : public BoardTest {};
 
-TEST_F(LayoutTest, BlockDiagramIsTidy) {
+TEST_F(LayoutTest, EveryConfigurationWindowShowsEachControlAndCaptionWhole) {
+    struct Case {
+        const char* picture;
+        std::function<void()> board;  // what the window is to show
+        std::function<std::vector<std::string>(const QString&)> faults;
+    };
+    const auto serialInterface = [this](int value) {
+        return [this, value] { sim().WriteBoardRegister(board::SERIAL_INTERFACE, value); };
+    };
+    const auto stage11 = [this](int afe) {
+        return [this, afe] {
+            CurrentStage = 11;
+            SetStageMuxInfo(MuxStageRecord(11));
+            sim().WriteChipRegister(0x0DA, afe);
+        };
+    };
+    // A chip in shutdown converts nothing, so the status registers keep every bit set.
+    const auto allStatusBits = [this] {
+        sim().WriteChipRegister(chip::PWR_CONTROL, 0x00B1);
+        for (int address : {chip::STAGE_LOW_INT_STATUS, chip::STAGE_HIGH_INT_STATUS,
+                            chip::STAGE_COMPLETE_INT_STATUS}) {
+            sim().WriteChipRegister(address, 0xFFFF);
+        }
+    };
+    const Case cases[] = {
+        {"DiagramFrm-none", serialInterface(0xFFFF), &FaultsOnceLoaded<DiagramFrm>},
+        {"DiagramFrm-SPI", serialInterface(0), &FaultsOnceLoaded<DiagramFrm>},
+        {"DiagramFrm-I2C", serialInterface(6), &FaultsOnceLoaded<DiagramFrm>},
+        {"AmbCompFrm", [] {}, &FaultsOnceLoaded<AmbCompFrm>},
+        {"InterruptFrm", [] {}, &FaultsOnceLoaded<InterruptFrm>},
+        {"PowControlFrm", [] {}, &FaultsOnceLoaded<PowControlFrm>},
+        {"ExcitSourceFrm", [this] { sim().WriteChipRegister(chip::PWR_CONTROL, 0x30B0); },
+         &FaultsOnceLoaded<ExcitSourceFrm>},
+        {"IntStatFrm", allStatusBits, &FaultsOnceLoaded<IntStatFrm>},
+        {"InputMuxFrm", stage11(0x3F3F), &FaultsOnceLoaded<InputMuxFrm>},
+        {"InputMuxFrm-swapped", stage11(0xBFBF), &FaultsOnceLoaded<InputMuxFrm>},
+        {"AdcFrm", [] {}, &FaultsOnceLoaded<AdcFrm>},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        c.board();
+        EXPECT_EQ(c.faults(c.picture), std::vector<std::string>{});
+    }
+}
+
+TEST_F(LayoutTest, BlockDiagramControlsSitSideBySideOnItsDrawing) {
     DiagramFrm frm;
     frm.Form_Load();
     frm.show();
-    KeepPicture(frm, "DiagramFrm");
     QWidget* canvas = frm.CinLbl[0]->parentWidget();
     EXPECT_EQ(Overlaps(canvas), QStringList{});
-    for (QObject* o : canvas->children()) {
-        if (auto* w = qobject_cast<QWidget*>(o)) {
-            EXPECT_TRUE(canvas->rect().contains(w->geometry())) << w->objectName().toStdString();
-        }
-    }
-    EXPECT_EQ(CutTexts(frm), QStringList{});
-}
-
-TEST_F(LayoutTest, AmbientCompensationDialogIsTidy) {
-    AmbCompFrm frm;
-    frm.Form_Load();
-    frm.show();
-    KeepPicture(frm, "AmbCompFrm");
-    EXPECT_EQ(CutTexts(frm), QStringList{});
 }
 
 }  // namespace

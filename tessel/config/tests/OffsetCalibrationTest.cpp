@@ -1,3 +1,5 @@
+#include <set>
+
 #include "BoardFixture.h"
 #include "ChipRegisters.h"
 #include "DiagramFrm.h"
@@ -227,6 +229,56 @@ TEST_F(OffsetCalibrationTest, AnEvenDifferentialStageOutsideTheWindowGetsOffsetZ
     EXPECT_EQ(chip(kAfe), 0);
 }
 
+TEST_F(OffsetCalibrationTest, ASearchReturnsTheOffsetTheRegisterHolds) {
+    struct Case {
+        const char* name;
+        int (*search)(int, const OffsetCalibrationWindows&);
+        std::int32_t high;
+        const OffsetCalibrationWindows& windows;
+        int returned;
+    };
+    const Case cases[] = {
+        // CIN11 "+" alone gives 46268 with no offset: FindNegOffset stops after its first
+        // pass, which wrote 0.
+        {"neg, first pass", &FindNegOffset, Fields({{4, 2}}, kAllBiasHigh), kGetOffsetWindows, 0},
+        // CIN12 "-" alone gives 23768: FindPosOffset of "Get Offset" stops after its first pass.
+        {"pos, first pass", &FindPosOffset, Fields({{5, 1}}, kAllBiasHigh), kGetOffsetWindows, 0},
+        {"neg, searched", &FindNegOffset, Fields({{5, 1}}, kAllBiasHigh), kGetOffsetWindows, 10},
+        {"pos, searched", &FindPosOffset, Fields({{4, 2}}, kAllBiasHigh), kGetOffsetWindows, 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage(kAllBiasLow, c.high, 0x0505);
+        const int returned = c.search(kSingleEnded, c.windows);
+        EXPECT_EQ(returned, c.returned);
+        const Field field =
+            c.search == &FindNegOffset ? chip::NEG_AFE_OFFSET : chip::POS_AFE_OFFSET;
+        EXPECT_EQ(returned, GetField(chip(kAfe), field));
+    }
+}
+
+TEST_F(OffsetCalibrationTest, ADifferentialStageEndsAtTheSameOffsetsWhateverTheRegisterHeld) {
+    // The board's stage 11, CIN11 "+" against CIN12 "-", calibrated from what the board starts
+    // with, from what earlier calibrations left, and from both offsets at the top.
+    const std::int32_t before[] = {0x000E, 0x1100, 0x110A, 0x3F3F, 0x0000};
+    for (const OffsetCalibrationWindows* windows : {&kGetOffsetWindows, &kGetAllOffsetsWindows}) {
+        SCOPED_TRACE(windows == &kGetOffsetWindows ? "Get Offset" : "Get all offsets");
+        std::set<int> ends;
+        for (std::int32_t afe : before) {
+            Stage(kAllBiasLow, 0x36FF, afe);
+            CalibrateStageOffset(*windows);
+            ends.insert(chip(kAfe));
+            // And once more, from where it ended.
+            CalibrateStageOffset(*windows);
+            ends.insert(chip(kAfe));
+        }
+        EXPECT_EQ(ends.size(), 1u) << ::testing::PrintToString(ends);
+        seams.clock.Advance(50);
+        EXPECT_GE(Result(), windows->differentialLow);
+        EXPECT_LE(Result(), windows->differentialHigh);
+    }
+}
+
 TEST_F(OffsetCalibrationTest, AConnectionReadWithoutValuesWritesNothing) {
     Stage(kAllBiasLow, 0x36FF, 0x0707);
     sim().InjectFault(SIM_FAULT_WRONG_ECHO, 1);
@@ -241,6 +293,19 @@ protected:
     GetAllOffsetsTest() {
         frm.Form_Load();
         StageMuxInfo.Captions = {"a", "b", "c", "d", "e"};
+    }
+    // The board's own wiring with every offset cleared, so that every stage is searched.
+    void EveryStageToSearch() {
+        for (int s = 0; s < 12; ++s) sim().WriteChipRegister(0x082 + 8 * s, 0);
+        seams.clock.Advance(50);
+        Forget();
+    }
+    std::vector<int> ForceCalWrites() const {
+        std::vector<int> at;
+        const auto all = Accesses();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].write && all[i].address == chip::AMB_COMP_CTRL0) at.push_back(int(i));
+        return at;
     }
     DiagramFrm frm;
 };
@@ -312,6 +377,84 @@ TEST_F(GetAllOffsetsTest, TheBoardsOwnSetupEndsWithEveryStageNearMidRange) {
     EXPECT_GE(sim().ReadChipRegister(chip::CdcResultReg(11)), 29000);
     EXPECT_LE(sim().ReadChipRegister(chip::CdcResultReg(11)), 34000);
     EXPECT_TRUE(seams.boxes.Shown().empty());
+}
+
+TEST_F(GetAllOffsetsTest, ClosingTheWindowEndsTheRunAtItsNextYield) {
+    struct Case {
+        const char* name;
+        bool byButton;
+        bool secondDiagram;  // the user opens the block diagram again before the run goes on
+    };
+    const Case cases[] = {{"Close", true, false},
+                          {"close box", false, false},
+                          {"close box, then a second block diagram", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EveryStageToSearch();
+        DiagramFrm window;
+        window.Form_Load();
+        window.show();
+        std::size_t accessesAtClose = 0;
+        bool closed = false;
+        seams.pump.SetHook([&](int) {
+            if (closed) return;
+            closed = true;
+            if (c.byButton) {
+                window.CmdExit->click();
+            } else {
+                window.close();
+            }
+            ASSERT_FALSE(window.isVisible());
+            if (c.secondDiagram) {
+                DiagramFrm second;
+                second.Form_Load();
+                WhileModal([&] { second.exec(); }, [&](QWidget*) { seams.clock.Advance(20000); });
+            }
+            accessesAtClose = Accesses().size();
+        });
+        window.GetAllOffsetsCmd->click();
+        seams.pump.SetHook({});
+
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(Accesses().size(), accessesAtClose) << "the run went on after the close";
+        EXPECT_EQ(window.GetOffsetsLed->Value(), 0);
+        EXPECT_EQ(seams.clock.PendingTimers(), 0u);
+    }
+}
+
+TEST_F(GetAllOffsetsTest, TheLampStaysLitUntilASecondAfterTheLastRunsForcedRecalibration) {
+    struct Case {
+        const char* name;
+        bool nested;  // the second click comes while the first run waits between stages
+    };
+    const Case cases[] = {{"second click between stages", true},
+                          {"second click while the lamp timer runs", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EveryStageToSearch();
+        if (!c.nested) {
+            frm.GetAllOffsetsCmd->click();
+            seams.clock.Advance(500);
+            EveryStageToSearch();
+        }
+        int clicks = 0;
+        std::vector<int> darkPasses;
+        seams.pump.SetHook([&](int pass) {
+            if (frm.GetOffsetsLed->Value() == 0) darkPasses.push_back(pass);
+            if (c.nested && clicks++ == 0) frm.GetAllOffsetsCmd->click();
+        });
+        frm.GetAllOffsetsCmd->click();
+        seams.pump.SetHook({});
+
+        EXPECT_EQ(darkPasses, std::vector<int>{});
+        // Each run forced one recalibration; the lamp follows the last.
+        EXPECT_EQ(ForceCalWrites().size(), c.nested ? 2u : 1u);
+        EXPECT_EQ(ForceCalWrites().back(), int(Accesses().size()) - 1);
+        seams.clock.Advance(999);
+        EXPECT_EQ(frm.GetOffsetsLed->Value(), 1);
+        seams.clock.Advance(1);
+        EXPECT_EQ(frm.GetOffsetsLed->Value(), 0);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-#include <QCoreApplication>
-#include <QKeyEvent>
+#include <QTest>
 #include <array>
 
 #include "DemoFixture.h"
@@ -34,6 +33,11 @@ protected:
                 c.LPSlowUpTxt->text(),   c.LPProxTimTxt->text(), c.LPRecalTimTxt->text()};
     }
     ControlTab& tab() { return *frm.Control; }
+    // Keys as a keyboard delivers them to the list: Ctrl+A selects its text, then the text.
+    static void TypeOver(QComboBox* list, const char* text) {
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(list, text);
+    }
 
     EvalBoard2Frm frm;
 };
@@ -213,13 +217,56 @@ TEST_F(ControlTabTest, ConvResetWritesTheBitAndShowsTheChipAtOnce) {
                                                      "h");
 }
 
-TEST_F(ControlTabTest, TypingIntoAListCompletesAndCommits) {
+TEST_F(ControlTabTest, TypingIntoEachListCompletesAndCommits) {
     LoadReady();
-    tab().PowModeCmb->lineEdit()->selectAll();
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s");
-    QCoreApplication::sendEvent(tab().PowModeCmb->lineEdit(), &key);
-    EXPECT_EQ(tab().PowModeCmb->currentIndex(), 1);
-    EXPECT_EQ(chip(0x000) & 3, 1);
+    struct Case {
+        FieldList* list;
+        const char* typed;
+        int index;
+        int address;
+        int value;
+    };
+    // Each key that moves the list commits; the chip ends with the field of the last match.
+    // The numeric items begin with a blank, which passes through to the text.
+    const Case cases[] = {
+        {tab().PowModeCmb, "l", 2, 0x000, 0x0056},
+        {tab().ConvStartCmb, "8", 3, 0x000, 0x005E},
+        {tab().FullPowSkipCmb, "31", 3, 0x001, 0x3000},
+        {tab().LowPowSkipCmb, "2", 2, 0x001, 0xB000},
+        {tab().SkipCtrlCmb, " 12", 11, 0x002, 0x012B},
+        {tab().FullProxTimeCmb, " 15", 15, 0x002, 0x01FB},
+        {tab().LowProxTimeCmb, " 0", 0, 0x002, 0x00FB},
+        {tab().PowDownCmb, "2", 3, 0x002, 0x30FB},
+        {tab().SlowFifoCmb, " 0", 0, 0x003, 0x0A7F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list->objectName().toStdString());
+        Forget();
+        TypeOver(c.list, c.typed);
+        EXPECT_EQ(c.list->currentIndex(), c.index);
+        EXPECT_EQ(c.list->lineEdit()->text(), c.list->itemText(c.index));
+        EXPECT_EQ(chip(c.address), c.value);
+        ASSERT_GE(Accesses().size(), 3u);
+        EXPECT_EQ(Accesses().back(), ChipRead(0x000, 5));
+    }
+    EXPECT_EQ(tab().ControlRegFrm->title(), "Power Control Register 0x00: 5Eh");
+}
+
+TEST_F(ControlTabTest, TypingThatMatchesNoItemSelectsNoneAndWritesNothing) {
+    LoadReady();
+    TypeOver(tab().PowModeCmb, "x");
+    EXPECT_EQ(tab().PowModeCmb->currentIndex(), -1);
+    EXPECT_EQ(tab().PowModeCmb->lineEdit()->text(), "x");
+    EXPECT_FALSE(tab().PowModeCmb->lineEdit()->hasSelectedText());
+    QTest::keyClick(tab().PowModeCmb, Qt::Key_Backspace);
+    EXPECT_EQ(tab().PowModeCmb->lineEdit()->text(), "");
+    EXPECT_EQ(Accesses(), std::vector<Access>{});
+
+    QTest::keyClicks(tab().PowModeCmb, "S");
+    EXPECT_EQ(tab().PowModeCmb->currentText(), "Shutdown Mode");
+    EXPECT_EQ(tab().PowModeCmb->lineEdit()->selectedText(), "hutdown Mode");
+    EXPECT_EQ(Accesses(),
+              (std::vector<Access>{ChipRead(0x000), ChipWrite(0x000, 0x0055), ChipRead(0x000, 5)}));
     EXPECT_FALSE(frm.Flags().ChipPowered);
 }
 

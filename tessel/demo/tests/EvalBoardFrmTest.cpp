@@ -1,8 +1,10 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTest>
 #include <array>
 
+#include "BoardRegisters.h"
 #include "DemoFixture.h"
 #include "EvalBoard2Frm.h"
 #include "EvalBoard3Frm.h"
@@ -12,6 +14,8 @@ namespace tessel {
 namespace {
 
 using namespace testing;
+
+const ShownMessage kDemoModeRefused{ModeNotTakenMessage(board::MODE_DEMO), 48, "Tessel"};
 
 class Variant1Test : public DemoBoardTest {
 protected:
@@ -99,10 +103,13 @@ TEST_F(Variant1Test, RelativeMovementWritesEveryValidKeystroke) {
     frm.RelMovementTxt->clear();
     ShowReady(1);
     Forget();
-    for (const char* text : {"1", "12", "120", "2.5", "abc", "300", "-4", "", "99999999999"})
+    // The box reads sign, digits and fraction: no exponent, no "&H".
+    for (const char* text :
+         {"1", "12", "120", "2.5", "1e2", "&H3F", "abc", "300", "-4", "", "99999999999"})
         frm.RelMovementTxt->setText(text);
-    EXPECT_EQ(Accesses(), (std::vector<Access>{BoardWrite(4, 1), BoardWrite(4, 12),
-                                               BoardWrite(4, 120), BoardWrite(4, 2)}));
+    EXPECT_EQ(Accesses(),
+              (std::vector<Access>{BoardWrite(4, 1), BoardWrite(4, 12), BoardWrite(4, 120),
+                                   BoardWrite(4, 2), BoardWrite(4, 1)}));
 }
 
 TEST_F(Variant1Test, UntickingInterruptModeClearsOnlyThresholdAndRearmsDemoMode) {
@@ -118,6 +125,41 @@ TEST_F(Variant1Test, UntickingInterruptModeClearsOnlyThresholdAndRearmsDemoMode)
     frm.BtnIntEnModeChk->setChecked(true);
     EXPECT_EQ(sim().ReadBoardRegister(7), 0x0E);
     EXPECT_EQ(frm.BtnIntEnModeLbl->text(), "Threshold");
+}
+
+// A read of BOARD_CONTROL that delivers nothing writes nothing: the board keeps its mode, and
+// the box goes back to the one its label shows.
+TEST_F(Variant1Test, InterruptModeWhoseReadDeliversNothingKeepsBoxAndLabelTogether) {
+    frm.Form_Load();
+    ShowReady(1);
+    Forget();
+    sim().InjectFault(SIM_FAULT_WRONG_ECHO, 1);
+    frm.BtnIntEnModeChk->click();
+    EXPECT_EQ(Accesses(), std::vector<Access>{BoardRead(7)});
+    EXPECT_TRUE(frm.BtnIntEnModeChk->isChecked());
+    EXPECT_EQ(frm.BtnIntEnModeLbl->text(), "Threshold");
+}
+
+// After a second of refused handshakes the box and label show what BOARD_CONTROL holds then;
+// here the firmware went back to threshold capture meanwhile, as one that restarts would.
+TEST_F(Variant1Test, InterruptModeWithDemoModeRefusedShowsTheCaptureModeTheBoardHas) {
+    sim().WriteBoardRegister(7, 0x0E);
+    frm.Form_Load();
+    ShowReady(1);
+    Forget();
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
+    OnPass([&](int pass) {
+        if (pass == 1) sim().WriteBoardRegister(7, 0x0E);
+    });
+    frm.BtnIntEnModeChk->click();
+    const std::vector<Access> all = Accesses();
+    ASSERT_EQ(all.size(), 2u + 2 * 19 + 1);
+    EXPECT_EQ(all[1], BoardWrite(7, 0x0C));
+    EXPECT_EQ(all.back(), BoardRead(7));
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kDemoModeRefused});
+    EXPECT_TRUE(frm.BtnIntEnModeChk->isChecked());
+    EXPECT_EQ(frm.BtnIntEnModeLbl->text(), "Threshold");
+    EXPECT_FALSE(seams.end.Status().has_value());
 }
 
 TEST_F(Variant1Test, CloseButtonStopsTheStreamAndUnloadsOnce) {
@@ -197,14 +239,35 @@ TEST_F(Variant58Test, OptionBoxesWriteValuesInRangeAndShowTheReadBack) {
 
     options().AutoscrollTxt->setText("11");
     options().AutoscrollTxt->setText("64999");
-    options().ItemResolutionTxt->setText("70000");
+    options().ItemResolutionTxt->setText("65535");
     EXPECT_EQ(Accesses(),
               (std::vector<Access>{BoardWrite(4, 11), BoardRead(4), BoardWrite(4, 64999),
-                                   BoardRead(4), BoardWrite(9, 4464), BoardRead(9)}));
+                                   BoardRead(4), BoardWrite(9, 65535), BoardRead(9)}));
     EXPECT_EQ(seams.clock.Waits(), (std::vector<int>{20, 5, 20, 5, 20, 5}));
     EXPECT_EQ(options().AutoscrollTxt->toolTip(), "Read back value: 64999");
-    EXPECT_EQ(options().ItemResolutionTxt->toolTip(), "Read back value: 4464");
-    EXPECT_EQ(options().ItemResolutionTxt->text(), "70000");
+    EXPECT_EQ(options().ItemResolutionTxt->toolTip(), "Read back value: 65535");
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{});
+}
+
+TEST_F(Variant58Test, ItemResolutionBeyondSixteenBitsIsRefusedWithAMessage) {
+    LoadReady();
+    QLineEdit* box = options().ItemResolutionTxt;
+    box->selectAll();
+    QTest::keyClicks(box, "70000");
+    EXPECT_EQ(Accesses(), (std::vector<Access>{BoardWrite(9, 7), BoardRead(9), BoardWrite(9, 70),
+                                               BoardRead(9), BoardWrite(9, 700), BoardRead(9),
+                                               BoardWrite(9, 7000), BoardRead(9)}));
+    EXPECT_EQ(sim().ReadBoardRegister(9), 7000);
+    const ShownMessage refusal{"The item resolution must be a decimal number from 1 to 65535.",
+                               platform::kExclamation, platform::kProgramTitle};
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{refusal});
+    EXPECT_EQ(box->text(), "70000");
+    EXPECT_EQ(box->toolTip(), "Read back value: 7000");
+
+    Forget();
+    QTest::keyClicks(box, "000000");  // beyond 32 bits as well
+    EXPECT_EQ(Accesses(), std::vector<Access>{});
+    EXPECT_EQ(seams.boxes.Shown().size(), 7u);
 }
 
 TEST_F(Variant58Test, OptionChecksChangeOnlyTheirBit) {
@@ -342,6 +405,36 @@ TEST_F(Variant1LoopTest, ChoosingTheControlTabStopsTheLoop) {
     EXPECT_EQ(std::vector<Access>(all.end() - 3, all.end()),
               (std::vector<Access>{kStreamBreak, ChipRead(0x000, 8), kStreamBreak}));
     EXPECT_FALSE(frm.PageLoopRunning());
+}
+
+TEST_F(Variant1LoopTest, DemoModeRefusedByTheBoardStartsNoPageAndLeavesTheWindowUsable) {
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
+    seams.clock.Advance(250);
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kDemoModeRefused});
+    EXPECT_FALSE(frm.Flags().PollRunning);
+    EXPECT_FALSE(frm.PageLoopRunning());
+    for (const Access& a : Accesses()) EXPECT_NE(a, BoardRead(2, 2));
+    EXPECT_TRUE(frm.isVisible());
+
+    Forget();
+    frm.EvalBoardDemoTab->setCurrentTab(1);
+    EXPECT_EQ(Accesses(), std::vector<Access>{ChipRead(0x000, 8)});
+}
+
+// The close lands while the Demo page's handshake yields; the mode taken afterwards is closed
+// with a break and no loop polls for the closed window.
+TEST_F(Variant1LoopTest, ClosingDuringTheHandshakeStartsNoLoop) {
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, 1);
+    OnPass([&](int pass) {
+        if (pass == 1) frm.cmdClose->click();
+    });
+    seams.clock.Advance(250);
+    const Access demo[] = {BoardWrite(10, 0x0D00), BoardRead(10)};
+    EXPECT_EQ(Accesses(), (std::vector<Access>{kStreamBreak, demo[0], demo[1], kStreamBreak,
+                                               kStreamBreak, demo[0], demo[1], kStreamBreak}));
+    EXPECT_FALSE(frm.PageLoopRunning());
+    EXPECT_FALSE(frm.Flags().PollRunning);
+    EXPECT_FALSE(frm.isVisible());
 }
 
 TEST_F(Variant1LoopTest, RecordsTurnTheLampRed) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QIcon>
 #include <QImage>
+#include <QTemporaryDir>
 #include <vector>
 
 #include "ClickSound.h"
@@ -50,6 +53,99 @@ TEST(IconDesktop, ZoomLaysTheIconOverItsCellOrHides) {
     EXPECT_EQ(desktop.ZoomPic->pos(), QPoint(471, 251));
     desktop.ZoomIconAt(5, 5);
     EXPECT_TRUE(desktop.ZoomPic->isHidden());
+}
+
+const QColor kGround(128, 128, 128);
+
+// What a cell of the desktop shows.
+QImage CellImage(IconDesktop& desktop, int cell) {
+    const IconCell& c = desktop.IconCells()[static_cast<std::size_t>(cell)];
+    return desktop.grab()
+        .toImage()
+        .copy(c.Left, c.Top, 40, 40)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// An icon painted as a cell paints it: 40 x 40 pixels on the desktop's grey.
+QImage OnGround(const QIcon& icon, QSize size = {40, 40}) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(kGround);
+    QPainter painter(&image);
+    icon.paint(&painter, QRect(QPoint(0, 0), size));
+    return image;
+}
+
+QImage Drawing(int number) {
+    QPixmap drawing(48, 48);
+    drawing.fill(Qt::transparent);
+    QPainter painter(&drawing);
+    DrawIcon(painter, number, drawing.rect());
+    painter.end();
+    return OnGround(QIcon(drawing));
+}
+
+TEST(IconDesktop, EveryCellShowsTheInstalledThemesIconForItsRole) {
+    IconDesktop desktop;
+    desktop.DrawIconDesktop();
+    for (int k = 0; k < kIconCells; ++k) {
+        const QString name = IconName(k);
+        ASSERT_TRUE(QIcon::hasThemeIcon(name)) << name.toStdString();
+        const QImage shown = CellImage(desktop, k);
+        EXPECT_EQ(shown, OnGround(QIcon::fromTheme(name))) << name.toStdString();
+        EXPECT_NE(shown, Drawing(desktop.IconCells()[static_cast<std::size_t>(k)].IconNumber))
+            << name.toStdString();
+    }
+    desktop.ZoomIconAt(480, 255);
+    const QImage zoom = desktop.ZoomPic->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(zoom, OnGround(QIcon::fromTheme(IconName(27)), {48, 48}).copy(0, 0, 47, 45));
+}
+
+// A theme of one icon, as the whole icon theme of the session while it lives.
+class OneIconTheme {
+public:
+    OneIconTheme(const char* name, QColor colour)
+        : paths_(QIcon::themeSearchPaths()),
+          theme_(QIcon::themeName()),
+          fallback_(QIcon::fallbackThemeName()) {
+        QDir root(folder_.path());
+        root.mkpath("OneIcon/48x48/apps");
+        QFile index(root.filePath("OneIcon/index.theme"));
+        index.open(QIODevice::WriteOnly);
+        index.write(
+            "[Icon Theme]\nName=OneIcon\nDirectories=48x48/apps\n\n"
+            "[48x48/apps]\nSize=48\nType=Fixed\n");
+        index.close();
+        QImage icon(48, 48, QImage::Format_RGB32);
+        icon.fill(colour);
+        icon.save(root.filePath(QString("OneIcon/48x48/apps/%1.png").arg(name)));
+        QIcon::setThemeSearchPaths({folder_.path()});
+        QIcon::setThemeName("OneIcon");
+        QIcon::setFallbackThemeName("OneIcon");
+    }
+    ~OneIconTheme() {
+        QIcon::setThemeSearchPaths(paths_);
+        QIcon::setThemeName(theme_);
+        QIcon::setFallbackThemeName(fallback_);
+    }
+
+private:
+    QTemporaryDir folder_;
+    QStringList paths_;
+    QString theme_, fallback_;
+};
+
+TEST(IconDesktop, ANameTheThemeLacksShowsTheProgramsOwnDrawing) {
+    const QColor magenta(255, 0, 255);
+    OneIconTheme theme(IconName(2), magenta);
+    IconDesktop desktop;
+    desktop.DrawIconDesktop();
+    QImage solid(40, 40, QImage::Format_RGB32);
+    solid.fill(magenta);
+    EXPECT_EQ(CellImage(desktop, 2), solid);
+    for (const int k : {0, 1, 27})
+        EXPECT_EQ(CellImage(desktop, k),
+                  Drawing(desktop.IconCells()[static_cast<std::size_t>(k)].IconNumber))
+            << k;
 }
 
 class JoyPadViewTest : public ::testing::Test {

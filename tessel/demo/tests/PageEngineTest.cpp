@@ -1,6 +1,7 @@
 #include <utility>
 #include <vector>
 
+#include "BoardRegisters.h"
 #include "DemoFixture.h"
 #include "PageEngine.h"
 
@@ -153,6 +154,66 @@ TEST_F(PageEngineTest, DemoRecordsAreShownFromTheFirstWithLampRed) {
     EXPECT_EQ(Count(BoardRead(11, 6)), 3);
     ASSERT_FALSE(lamps.empty());
     EXPECT_EQ(lamps.back(), kLampRed);
+}
+
+const ShownMessage kDemoModeRefused{ModeNotTakenMessage(board::MODE_DEMO), 48, "Tessel"};
+
+// The handshake gives up after a second of tries, answering the window's events between them;
+// the page does not start and the next choice of a page tries afresh.
+TEST_F(PageEngineTest, APageWhoseModeTheBoardRefusesDoesNotStart) {
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
+    Choose(DemoPage::Demo);
+    std::vector<Access> expected{kStreamBreak};
+    for (int attempt = 0; attempt < 19; ++attempt)
+        expected.insert(expected.end(), {kDemoHandshake[0], kDemoHandshake[1]});
+    EXPECT_EQ(Accesses(), expected);
+    EXPECT_EQ(seams.pump.Passes(), 18);
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kDemoModeRefused});
+    EXPECT_FALSE(flags.PollRunning);
+    EXPECT_FALSE(engine.Looping());
+    EXPECT_FALSE(seams.end.Status().has_value());
+
+    sim().ClearFaults();
+    Forget();
+    OnPass([&](int) {
+        if (Count(kDemoPoll) == 2) Choose(DemoPage::Control);
+    });
+    Choose(DemoPage::Demo);
+    EXPECT_EQ(Count(kDemoPoll), 2);
+}
+
+// A page chosen while the handshake yields takes over once the handshake ends: the page of the
+// handshake never polls, and the mode it took is closed with a break.
+TEST_F(PageEngineTest, APageChosenDuringTheHandshakeTakesOver) {
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, 1);
+    OnPass([&](int pass) {
+        if (pass == 1) Choose(DemoPage::Slider);
+        if (Count(BoardRead(11)) == 2) Choose(DemoPage::Control);
+    });
+    Choose(DemoPage::Demo);
+    const std::vector<Access> expected{kStreamBreak,      kDemoHandshake[0],      kDemoHandshake[1],
+                                       kDemoHandshake[0], kDemoHandshake[1],      kStreamBreak,
+                                       kStreamBreak,      BoardWrite(10, 0x0B00), BoardRead(10),
+                                       BoardRead(11),     BoardRead(11),          kStreamBreak,
+                                       kStreamBreak};
+    EXPECT_EQ(Accesses(), expected);
+    EXPECT_EQ(shapeResets, 2);
+    EXPECT_TRUE(seams.boxes.Shown().empty());
+    EXPECT_FALSE(engine.Looping());
+}
+
+TEST_F(PageEngineTest, TheControlPageChosenDuringTheHandshakeStartsNoLoop) {
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, 1);
+    OnPass([&](int pass) {
+        if (pass == 1) Choose(DemoPage::Control);
+    });
+    Choose(DemoPage::JoyPad);
+    const Access joyPad[] = {BoardWrite(10, 0x0A00), BoardRead(10)};
+    EXPECT_EQ(Accesses(), (std::vector<Access>{kStreamBreak, joyPad[0], joyPad[1], joyPad[0],
+                                               joyPad[1], kStreamBreak}));
+    EXPECT_EQ(controlEntries, 1);
+    EXPECT_FALSE(flags.PollRunning);
+    EXPECT_FALSE(engine.Looping());
 }
 
 class PageEngine58Test : public PageEngineTest {

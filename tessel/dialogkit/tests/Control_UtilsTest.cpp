@@ -62,6 +62,7 @@ TEST_F(ComboAutoCompleteTest, NoMatchLeavesTheTypedTextWithNothingSelected) {
     ComboAutoComplete(&box, code, Qt::CaseInsensitive);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(box.lineEdit()->text(), "u");
+    EXPECT_EQ(box.currentIndex(), -1);
     EXPECT_TRUE(selections.empty());
     EXPECT_FALSE(box.lineEdit()->hasSelectedText());
     EXPECT_EQ(box.lineEdit()->cursorPosition(), 1);

@@ -13,6 +13,7 @@
 #include "SimulatedBoard.h"
 #include "TestServices.h"
 #include "USB_Utils.h"
+#include "WindowLayout.h"
 
 namespace tessel {
 namespace {
@@ -116,6 +117,12 @@ TEST_F(RegCtrlFrmBoardTest, RegisterFileSavedFromTheBoardLoadsBackIntoIt) {
     }
     EXPECT_EQ(form.StgTxt[1]->text().toStdString(), HexForm(saved[1]));
     EXPECT_TRUE(seams.boxes.Shown().empty());
+}
+
+TEST_F(RegCtrlFrmBoardTest, ShowsEachControlAndCaptionWholeAtItsNaturalSize) {
+    RegCtrlFrm form;
+    form.Form_Load();
+    EXPECT_EQ(testing::LayoutFaults(form, "RegCtrlFrm"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -214,7 +214,8 @@ TEST_F(RegCtrlFrmTest, WriteSendsTheValueReadInTheSelectedBaseThenRefreshes) {
         {true, "ffff", 0xFFFF},     {true, "1f", 0x1F},       {true, "0x80", 0},
         {true, "FFFFFFFF", 0xFFFF}, {false, "1.5", 2},        {false, "2.5", 2},
         {false, "-1", 0xFFFF},      {false, "65535", 0xFFFF}, {false, "70000", 0x1170},
-        {false, "abc", 0},          {false, " 1 2 ", 12},
+        {false, "abc", 0},          {false, " 1 2 ", 12},     {false, "1e3", 1},
+        {false, "&H10", 0},         {false, "1e10", 1},       {false, "-2.5e1", 0xFFFE},
     };
     for (const Case& c : cases) {
         Restart();
@@ -246,10 +247,10 @@ TEST_F(RegCtrlFrmTest, AddressesAndValuesThatDoNotFitAreRefusedWithAMessage) {
     const char* hex = "The value must be a hexadecimal number from 0 to FFFFFFFF.";
     const char* decimal = "The value must be a decimal number from -2147483648 to 2147483647.";
     const Case cases[] = {
-        {true, "1", "400", address},          {true, "1", "10083", address},
-        {true, "1", "1000000083", address},   {true, "100000000", "83", hex},
-        {false, "2147483648", "83", decimal}, {false, "-2147483649", "83", decimal},
-        {false, "1e10", "83", decimal},
+        {true, "1", "400", address},           {true, "1", "10083", address},
+        {true, "1", "1000000083", address},    {true, "100000000", "83", hex},
+        {false, "2147483648", "83", decimal},  {false, "-2147483649", "83", decimal},
+        {false, "99999999999", "83", decimal},
     };
     for (const Case& c : cases) {
         Restart();
@@ -362,8 +363,10 @@ TEST_F(RegCtrlFrmTest, HandEditedLinesLoadFromTheirFirstSevenCharacters) {
     std::ofstream file(path, std::ios::binary);
     file << "1234\n"
          << "none here\r\n"
-         << " 12.5 - half\r\n";
-    for (int line = 4; line <= kRegisterFileLineCount; ++line) file << line << "\r\n";
+         << " 12.5 - half\r\n"
+         << " 1e10  - no exponent\r\n"
+         << "&HFFFF - no hex\r\n";
+    for (int line = 6; line <= kRegisterFileLineCount; ++line) file << line << "\r\n";
     file.close();
 
     services.files.Answer(path);
@@ -373,6 +376,8 @@ TEST_F(RegCtrlFrmTest, HandEditedLinesLoadFromTheirFirstSevenCharacters) {
     EXPECT_EQ(writes[0], (Write{0x080, 1234}));
     EXPECT_EQ(writes[1], (Write{0x081, 0}));
     EXPECT_EQ(writes[2], (Write{0x082, 12}));
+    EXPECT_EQ(writes[3], (Write{0x083, 1}));
+    EXPECT_EQ(writes[4], (Write{0x084, 0}));
     EXPECT_EQ(writes[103], (Write{0x007, 104}));
     EXPECT_TRUE(services.boxes.Shown().empty());
 }

@@ -121,12 +121,18 @@ TEST(RegisterFileTest, HandEditedLinesAreReadFromTheirFirstSevenCharacters) {
     EXPECT_EQ(RegisterLineValue("  12  345"), 123);
     EXPECT_EQ(RegisterLineValue("-1"), -1);
     EXPECT_EQ(RegisterLineValue(" 12.5 "), 12);
-    EXPECT_EQ(RegisterLineValue("&HFFFF"), 0xFFFF);
-    EXPECT_EQ(RegisterLineValue("1e9999"), std::nullopt);
+    EXPECT_EQ(RegisterLineValue(" 13.5 "), 14);
+    EXPECT_EQ(RegisterLineValue("-999999"), -999999);
+    EXPECT_EQ(RegisterLineValue("9999999"), 9999999);
 }
 
-TEST(RegisterFileTest, OutOfRangeLineEndsTheValues) {
-    EXPECT_EQ(ValuesOf("1\r\n2\r\n9e99 \r\n4\r\n"), (std::vector<std::int32_t>{1, 2}));
+// A line is read as a decimal number and nothing else: no exponent, no "&H".
+TEST(RegisterFileTest, ExponentsAndHexPrefixesAreNotPartOfTheNumber) {
+    EXPECT_EQ(RegisterLineValue(" 1e10"), 1);
+    EXPECT_EQ(RegisterLineValue("25e-1"), 25);
+    EXPECT_EQ(RegisterLineValue("&HFFFF"), 0);
+    EXPECT_EQ(RegisterLineValue("&O17"), 0);
+    EXPECT_EQ(ValuesOf("1\r\n2\r\n 1e10\r\n9e99 \r\n"), (std::vector<std::int32_t>{1, 2, 1, 9}));
 }
 
 std::vector<std::string> LineStarts(const std::string& text, std::size_t count = 10,

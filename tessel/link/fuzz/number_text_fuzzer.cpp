@@ -1,10 +1,13 @@
 // The program's number readings on any text: blanks anywhere change nothing, a reading is never
-// "not a number", the integer reading is the number rounded half to even or nothing when it
-// does not fit 32 bits, and every number form the program shows reads back as its number.
+// "not a number", an integer reading is its number rounded half to even or nothing when that
+// does not fit 32 bits, the narrow decimal reading is the lenient one of the text cut before
+// the first character that is no blank, sign, digit or point, and every number form the
+// program shows reads back as its number.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "FuzzCheck.h"
@@ -27,12 +30,7 @@ bool SameNumber(double a, double b) {
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-void RequireTextReadings(const std::string& text) {
-    const double number = LeadingNumber(text);
-    Require(!std::isnan(number), "a text never reads as not-a-number");
-    Require(SameNumber(number, LeadingNumber(WithoutBlanks(text))), "blanks are ignored");
-    Require(LeadingHex(text) == LeadingHex(WithoutBlanks(text)), "blanks are ignored in hex");
-    const auto integer = LeadingInteger(text);
+void RequireRounded(double number, std::optional<std::int32_t> integer) {
     Require(integer == RoundToInt32(number), "the integer reading is the number rounded");
     if (integer) {
         const double distance = std::fabs(*integer - number);
@@ -44,9 +42,29 @@ void RequireTextReadings(const std::string& text) {
     }
 }
 
+// The text up to its first character that cannot belong to a narrowly read decimal.
+std::string DecimalCharacters(const std::string& text) {
+    return text.substr(0, text.find_first_not_of(" \t\r\n+-.0123456789"));
+}
+
+void RequireTextReadings(const std::string& text) {
+    const double number = LeadingNumber(text);
+    Require(!std::isnan(number), "a text never reads as not-a-number");
+    Require(SameNumber(number, LeadingNumber(WithoutBlanks(text))), "blanks are ignored");
+    Require(LeadingHex(text) == LeadingHex(WithoutBlanks(text)), "blanks are ignored in hex");
+    RequireRounded(number, LeadingInteger(text));
+
+    const double decimal = LeadingDecimal(text);
+    Require(SameNumber(decimal, LeadingNumber(DecimalCharacters(text))),
+            "the narrow reading stops where a plain decimal does");
+    RequireRounded(decimal, LeadingDecimalInteger(text));
+}
+
 void RequireFormsReadBack(std::int32_t value) {
     Require(LeadingInteger(SignedForm(value)) == value, "the signed form reads back");
     Require(LeadingInteger(PlainForm(value)) == value, "the plain form reads back");
+    Require(LeadingDecimalInteger(SignedForm(value)) == value,
+            "the signed form reads back narrowly");
     const auto bits = static_cast<std::uint32_t>(value);
     const std::string hex = HexForm(value);
     Require(LeadingHex(hex) == bits, "the hexadecimal form reads back");

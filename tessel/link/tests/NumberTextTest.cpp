@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "NumberText.h"
 
@@ -31,6 +32,19 @@ TEST(NumberTextTest, LeadingNumberReadsUpToTheFirstCharacterThatCannotContinueIt
 TEST(NumberTextTest, LeadingNumberOfAHugeExponentIsInfinite) {
     EXPECT_EQ(LeadingNumber("1e400"), HUGE_VAL);
     EXPECT_EQ(LeadingNumber("-0.001e99999"), -HUGE_VAL);
+}
+
+// The narrow reading stops where an exponent or a radix prefix would begin.
+TEST(NumberTextTest, LeadingDecimalReadsSignDigitsAndFractionOnly) {
+    const NumberCase cases[] = {
+        {"", 0},        {"abc", 0},   {"12abc", 12},   {" 1 2 3 ", 123}, {"- 3", -3},
+        {"+7", 7},      {"1.5", 1.5}, {"-.25", -0.25}, {"5.", 5},        {".", 0},
+        {"1.2.3", 1.2}, {"1,5", 1},   {"1e3", 1},      {"1E+2x", 1},     {"25e-1", 25},
+        {"1d2", 1},     {"&H10", 0},  {"&O17", 0},     {"&", 0},         {" 1e10", 1},
+    };
+    for (const NumberCase& c : cases) {
+        EXPECT_DOUBLE_EQ(LeadingDecimal(c.text), c.number) << '"' << c.text << '"';
+    }
 }
 
 struct IntegerCase {
@@ -63,6 +77,25 @@ TEST(NumberTextTest, LeadingIntegerRoundsHalvesToEvenAndRefusesWhatDoesNotFit32B
     for (const IntegerCase& c : cases) {
         EXPECT_EQ(LeadingInteger(c.text), c.value) << '"' << c.text << '"';
     }
+}
+
+TEST(NumberTextTest, LeadingDecimalIntegerRoundsHalvesToEvenAndRefusesWhatDoesNotFit32Bits) {
+    const IntegerCase cases[] = {
+        {"1.5", 2},
+        {"2.5", 2},
+        {"-1", -1},
+        {"70000", 70000},
+        {"1e10", 1},
+        {"&H7FFFFFFF", 0},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"none", 0},
+    };
+    for (const IntegerCase& c : cases) {
+        EXPECT_EQ(LeadingDecimalInteger(c.text), c.value) << '"' << c.text << '"';
+    }
+    EXPECT_EQ(LeadingDecimalInteger(std::string(400, '9')), std::nullopt);
 }
 
 struct HexCase {

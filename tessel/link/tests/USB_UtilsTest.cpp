@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "FakeUsbLibrary.h"
+#include "Platform.h"
 #include "TestServices.h"
 #include "USB_Utils.h"
 #include "UsbLibrary.h"
@@ -246,6 +247,7 @@ TEST_F(UsbUtilsTest, ModeHandshakeWritesAgainUntilTheWordReadsBack) {
         }
     }
     EXPECT_EQ(seams.clock.Waits(), (std::vector<int>{50, 5, 50, 5, 50, 5}));
+    EXPECT_EQ(seams.pump.Passes(), 2);
 }
 
 TEST_F(UsbUtilsTest, ModeHandshakeTakesAMismatchedEchoAsNotTaken) {
@@ -257,12 +259,26 @@ TEST_F(UsbUtilsTest, ModeHandshakeTakesAMismatchedEchoAsNotTaken) {
     EXPECT_EQ(usb.Requests().size(), 4u);
 }
 
-TEST_F(UsbUtilsTest, ModeHandshakeGivesUpAfterAHundredTries) {
+// Every transfer succeeds, so the program goes on; the window's events run between tries, here
+// a timer due 300 ms into the handshake.
+TEST_F(UsbUtilsTest, ModeHandshakeGivesUpAfterASecondWithItsOwnMessageAndTheProgramGoesOn) {
     TakeModeWordAtWrite(usb, 0, 0);
-    EXPECT_THROW(ModeHandshake(0x0B00), ProgramEnded);
-    EXPECT_EQ(usb.Requests().size(), 200u);
-    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kCommunicationFailed});
-    EXPECT_NE(seams.end.Status().value_or(0), 0);
+    std::size_t requestsWhenTimerFired = 0;
+    platform::SingleShot(300, [&] { requestsWhenTimerFired = usb.Requests().size(); });
+
+    EXPECT_EQ(ModeHandshake(0x0B00), std::nullopt);
+
+    // Tries of 50 + 5 ms until a second has passed: 19 writes and 19 reads.
+    EXPECT_EQ(usb.Requests().size(), 38u);
+    EXPECT_EQ(seams.clock.NowMs(), 19 * 55);
+    EXPECT_EQ(seams.pump.Passes(), 18);
+    EXPECT_EQ(requestsWhenTimerFired, 12u);
+    const ShownMessage refused{
+        "The board did not enter mode 0x0B00: its firmware did not take "
+        "the mode word within a second.",
+        48, "Tessel"};
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{refused});
+    EXPECT_FALSE(seams.end.Status().has_value());
 }
 
 TEST_F(UsbUtilsTest, StatusPollHandsBackTheStatusOfOneBoardRead) {

@@ -18,6 +18,8 @@ public:
     void setLampColor(std::uint32_t bgr);
 
     QSize sizeHint() const override { return {16, 16}; }
+    // A lamp squeezed smaller than that shows nothing at all.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

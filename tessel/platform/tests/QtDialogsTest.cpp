@@ -60,13 +60,13 @@ TEST(QtFileDialogs, TakeThePipeSeparatedFilterAndTheTitle) {
     QtFileDialogs files;
     FileDialogRequest request;
     request.title = "Load Register File";
-    request.filter = "Intel HEX Files(*.hex)|*.hex|All Files (*.*)|*.*;*.txt";
+    request.filter = "Intel HEX Files(*.hex)|*.hex|Text Files|*.txt;*.log";
     request.filterIndex = 2;
     whenShown<QFileDialog>([](QFileDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Load Register File");
         EXPECT_EQ(dialog.nameFilters(),
-                  (QStringList{"Intel HEX Files(*.hex) (*.hex)", "All Files (*.*) (*.* *.txt)"}));
-        EXPECT_EQ(dialog.selectedNameFilter(), "All Files (*.*) (*.* *.txt)");
+                  (QStringList{"Intel HEX Files(*.hex)", "Text Files (*.txt *.log)"}));
+        EXPECT_EQ(dialog.selectedNameFilter(), "Text Files (*.txt *.log)");
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
         dialog.reject();
     });
@@ -79,6 +79,30 @@ TEST(QtFileDialogs, TakeThePipeSeparatedFilterAndTheTitle) {
         static_cast<QDialog&>(dialog).accept();  // as the Save button does
     });
     EXPECT_EQ(files.Show(request), "/tmp/tessel-dialog-test.txt");
+}
+
+TEST(QtFileDialogs, EveryWindowsFilterShowsEachPatternOnce) {
+    struct Case {
+        const char* filter;  // as the window passes it
+        QStringList entries;
+    };
+    const QString all = "All Files (*.*)";
+    const Case cases[] = {
+        {"Intel HEX Files(*.hex)|*.hex|All Files (*.*)|*.*", {"Intel HEX Files(*.hex)", all}},
+        {"QM4720 Register Files(*.txt)|*.txt|All Files (*.*)|*.*",
+         {"QM4720 Register Files(*.txt)", all}},
+        {"QM4730 Register Files(*.txt)|*.txt|All Files (*.*)|*.*",
+         {"QM4730 Register Files(*.txt)", all}},
+        {"QM4730 Config .h Files(*.h)|*.h|All Files (*.*)|*.*",
+         {"QM4730 Config .h Files(*.h)", all}},
+        // A text that does not name its patterns gets them, in Qt's form.
+        {"Text Files|*.txt;*.log", {"Text Files (*.txt *.log)"}},
+        {"Logs (*.txt)|*.log", {"Logs (*.txt) (*.log)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(NameFilters(c.filter), c.entries);
+    }
 }
 
 }  // namespace

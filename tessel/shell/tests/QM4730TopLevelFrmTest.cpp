@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "TestServices.h"
 #include "USB_Utils.h"
 #include "UsbLibrary.h"
+#include "WindowLayout.h"
 
 namespace tessel {
 namespace {
@@ -401,6 +404,8 @@ TEST_F(MainWindowTest, ShowingMinimisingAndRestoringEachRepeatTheIdentification)
     };
 
     Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    QCoreApplication::processEvents();
     EXPECT_EQ(boardTypeReads(), 1);
     EXPECT_EQ(Animations(), 1);
     EXPECT_EQ(Window().ManIDLbl->text(), "Device ID: 147");
@@ -416,6 +421,85 @@ TEST_F(MainWindowTest, ShowingMinimisingAndRestoringEachRepeatTheIdentification)
 
     Window().resize(Window().width() + 40, Window().height());
     EXPECT_EQ(boardTypeReads(), 4);
+}
+
+// What the screen shows at each step of the progress animation.
+struct AnimationStep {
+    bool onScreen;
+    bool statusShown;
+    QString status;
+    int barWidth;
+};
+
+// Passes every wait on to the test clock, noting what the window shows while it waits.
+class WatchingClock : public platform::Clock {
+public:
+    WatchingClock(testing::TestServices& services, const QM4730TopLevelFrm& window)
+        : services_(services), window_(window) {
+        platform::Install({this, &services.pump, &services.boxes, &services.files, &services.end});
+    }
+    ~WatchingClock() override {
+        platform::Install({&services_.clock, &services_.pump, &services_.boxes, &services_.files,
+                           &services_.end});
+    }
+    std::int64_t NowMs() const override { return services_.clock.NowMs(); }
+    // The animation's 25 ms steps; the 5 ms waits before register reads are passed over.
+    void Sleep(int ms) override {
+        if (ms != 25) {
+            services_.clock.Sleep(ms);
+            return;
+        }
+        const QWindow* handle = window_.windowHandle();
+        steps.push_back({handle != nullptr && handle->isExposed(),
+                         window_.DwnStatusLbl->isVisible(), window_.DwnStatusLbl->text(),
+                         window_.progressRectShp->width()});
+        services_.clock.Sleep(ms);
+    }
+    int SingleShot(int ms, std::function<void()> fn) override {
+        return services_.clock.SingleShot(ms, std::move(fn));
+    }
+    void Cancel(int timerId) override { services_.clock.Cancel(timerId); }
+
+    std::vector<AnimationStep> steps;
+
+private:
+    testing::TestServices& services_;
+    const QM4730TopLevelFrm& window_;
+};
+
+TEST_F(MainWindowTest, TheFirstIdentificationWaitsUntilTheWindowIsOnScreenAndShowsTheAnimation) {
+    StartBoard();
+    Image(kImage);
+    ASSERT_EQ(Load(), std::nullopt);
+    WatchingClock watch(services_, Window());
+
+    Window().show();
+    EXPECT_TRUE(watch.steps.empty()) << "the animation ran inside show()";
+    EXPECT_EQ(Window().ManIDLbl->text(), "Device ID:");
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(watch.steps.size(), static_cast<std::size_t>(kProgressSteps));
+    for (std::size_t i = 0; i < watch.steps.size(); ++i) {
+        const AnimationStep& step = watch.steps[i];
+        EXPECT_TRUE(step.onScreen) << "step " << i;
+        EXPECT_TRUE(step.statusShown) << "step " << i;
+        EXPECT_EQ(step.status, QString("Downloading ") + kImage + " ...") << "step " << i;
+        // 100 twips a step, 15 twips to the pixel.
+        EXPECT_EQ(step.barWidth, static_cast<int>(i) * 100 / 15) << "step " << i;
+    }
+    EXPECT_FALSE(Window().DwnStatusLbl->isVisible());
+    EXPECT_EQ(Window().ManIDLbl->text(), "Device ID: 147");
+    EXPECT_EQ(ButtonsEnabled(), (std::vector<int>{1, 1, 1}));
+}
+
+TEST_F(MainWindowTest, DecorationPicturesAndThePictureBoxExist) {
+    for (const char* name : {"Image1", "Image2"}) {
+        const auto* picture = Window().findChild<QLabel*>(name);
+        ASSERT_NE(picture, nullptr) << name;
+        EXPECT_FALSE(picture->pixmap().isNull()) << name;
+    }
+    EXPECT_NE(Window().findChild<QFrame*>("FirmWareFileDialog"), nullptr);
 }
 
 // Closes the modal window that the button opens (by its Close button where it has one),
@@ -506,6 +590,15 @@ TEST_F(MainWindowTest, ExitAndClosingEndTheProgramNormally) {
     EXPECT_EQ(EndStatus([&] { Window().CmdExit_Click(); }), 0);
     EXPECT_EQ(EndStatus([&] { Window().Form_Unload(); }), 0);
     EXPECT_TRUE(services_.boxes.Shown().empty());
+}
+
+TEST_F(MainWindowTest, ShowsEachControlAndCaptionWholeAtItsNaturalSize) {
+    StartBoard();
+    Image(kImage);
+    ASSERT_EQ(Load(), std::nullopt);
+    // The first showing identifies the board and fills in what the window shows.
+    EXPECT_EQ(testing::LayoutFaults(Window(), "QM4730TopLevelFrm"), std::vector<std::string>{});
+    EXPECT_EQ(Window().ManIDLbl->text(), "Device ID: 147");
 }
 
 }  // namespace

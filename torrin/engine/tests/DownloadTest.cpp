@@ -21,6 +21,13 @@ const char* const kCode =
     ":02100000ABCD76\r\n"
     ":00000001FF\r\n";
 
+std::vector<std::uint8_t> CodeOf(const sim::VantorPart& part, std::uint32_t from,
+                                 std::uint32_t count) {
+    std::vector<std::uint8_t> bytes;
+    for (auto a = from; a < from + count; ++a) bytes.push_back(part.CodeByte(a));
+    return bytes;
+}
+
 class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,9 +45,7 @@ protected:
     }
 
     std::vector<std::uint8_t> Code(std::uint32_t from, std::uint32_t count) const {
-        std::vector<std::uint8_t> bytes;
-        for (auto a = from; a < from + count; ++a) bytes.push_back(part.CodeByte(a));
-        return bytes;
+        return CodeOf(part, from, count);
     }
 
     void ExpectCodeOfTheFile() const {
@@ -129,6 +134,47 @@ TEST_F(DownloadTest, RecordDownloadCountsAnEndRecordBeforeTheLastLineAsPassed) {
     EXPECT_EQ(Letters(), "WW");
     EXPECT_THAT(progress.steps, ElementsAre("Visible 1", "Min 0", "Max 3", "Value 0", "Value 1",
                                             "Value 2", "Value 3", "Visible 0"));
+}
+
+// As toolchains write it: a zero extended address first, a start address before the end.
+const char* const kCodeWithAddressRecords =
+    ":020000040000FA\r\n"
+    ":03000000020030CB\r\n"
+    ":04000005000000CD2A\r\n"
+    ":00000001FF\r\n";
+
+TEST_F(DownloadTest, AddressRecordsAreNeitherWrittenNorSentInEitherMode) {
+    for (const bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick" : "record");
+        sim::VantorPart fresh;
+        sim::SimulatedSerialPort freshPort{fresh};
+        Link freshLink{g, freshPort, progress};
+        g.PortHandle = freshPort.Open(9600, 1);
+        g.HexFileName = folder.Write("code.hex", kCodeWithAddressRecords);
+        progress.steps.clear();
+        EXPECT_TRUE(quick ? QuickDownloadCode(freshLink, g.HexFileName)
+                          : DownloadCode(freshLink, g.HexFileName));
+        EXPECT_EQ(freshPort.Written().size(), 1u);
+        EXPECT_THAT(CodeOf(fresh, 0x0000, 4), ElementsAre(0x02, 0x00, 0x30, 0xFF));
+        EXPECT_TRUE(VerifyCode(freshLink));
+        EXPECT_THAT(fresh.FrameErrors(), IsEmpty());
+    }
+}
+
+TEST_F(DownloadTest, RecordDownloadCountsAddressRecordsAsLinesPassed) {
+    EXPECT_TRUE(DownloadCode(link, folder.Write("code.hex", kCodeWithAddressRecords)));
+    EXPECT_EQ(Letters(), "W");
+    EXPECT_THAT(progress.steps, ElementsAre("Visible 1", "Min 0", "Max 3", "Value 0", "Value 1",
+                                            "Value 2", "Value 3", "Visible 0"));
+}
+
+TEST_F(DownloadTest, CodeDownloadsSendNothingFromAFileWithARefusedRecord) {
+    const auto path = folder.Write("code.hex", std::string(kCode) + ":020000040001F9\r\n");
+    EXPECT_FALSE(QuickDownloadCode(link, path));
+    g.CommandOK = true;
+    EXPECT_FALSE(DownloadCode(link, path));
+    EXPECT_FALSE(g.CommandOK);
+    EXPECT_THAT(port.Written(), IsEmpty());
 }
 
 TEST_F(DownloadTest, RecordDownloadStopsSendingButKeepsCountingAfterARefusal) {

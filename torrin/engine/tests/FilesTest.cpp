@@ -99,7 +99,31 @@ INSTANTIATE_TEST_SUITE_P(
         HexCase{"EmptyLastLineAllowed", kGood + kEnd + "\r\n", 63488, true, {}},
         HexCase{"EmptyLineInTheMiddle", kGood + "\r\n" + kEnd, 63488, false, {kInvalid}},
         HexCase{"FirstBadLineStopsTheCheck", "x\r\ny\r\n" + kEnd, 63488, false, {kInvalid}},
-        HexCase{"ExtendedAddressRecordIsData", ":020000040000FA\r\n" + kEnd, 63488, true, {}},
+        HexCase{"ZeroExtendedAddressesPass",
+                ":020000040000FA\r\n:020000020000FC\r\n" + kGood + kEnd,
+                63488,
+                true,
+                {}},
+        HexCase{
+            "ExtendedLinearAddressIsTooBig", ":020000040001F9\r\n" + kEnd, 63488, false, {kTooBig}},
+        HexCase{"ExtendedSegmentAddressIsTooBig",
+                ":020000021000EC\r\n" + kEnd,
+                63488,
+                false,
+                {kTooBig}},
+        HexCase{"StartAddressesPass",
+                kGood + ":0400000300000000F9\r\n:04000005000000CD2A\r\n" + kEnd,
+                63488,
+                true,
+                {}},
+        HexCase{"StartAddressIsSummed", ":04000005000000CD2B\r\n" + kEnd, 63488, false, {kInvalid}},
+        HexCase{"UnknownType", ":0100000600F9\r\n" + kEnd, 63488, false, {kInvalid}},
+        HexCase{"UnknownTypeWithBadChecksum",
+                ":0100000600FA\r\n" + kEnd,
+                63488,
+                false,
+                {kInvalid, kInvalid}},
+        HexCase{"LowerCaseEndRecord", kGood + ":00000001ff\r\n", 63488, true, {}},
         HexCase{"NoPartIdentifiedYet", kGood + kEnd, 0, false, {kTooBig}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -136,9 +160,23 @@ TEST(CodeImage, LaterRecordOverwritesAndLinesAfterTheEndRecordCount) {
     EXPECT_EQ(image->NonBlankPages(), 2);
 }
 
-TEST(CodeImage, RefusesAFileWithABadLine) {
+TEST(CodeImage, HoldsOnlyTheDataRecords) {
     TempFolder folder;
-    EXPECT_FALSE(BuildCodeImage(folder.Write("code.hex", kGood + ":03000000\r\n")));
+    const auto text = ":020000040000FA\r\n:020000020000FC\r\n" + kGood +
+                      ":0400000300000000F9\r\n:04000005000000CD2A\r\n:01000001AA54\r\n";
+    const auto image = BuildCodeImage(folder.Write("code.hex", text));
+    ASSERT_TRUE(image);
+    EXPECT_THAT(std::vector(image->PageAt(0).begin(), image->PageAt(0).begin() + 4),
+                ElementsAre(0x02, 0x00, 0x30, 0xFF));
+    EXPECT_EQ(image->NonBlankPages(), 1);
+}
+
+TEST(CodeImage, RefusesAFileWithABadLineOrARecordTheCheckRefuses) {
+    TempFolder folder;
+    for (const auto& bad : {":03000000", ":020000040001F9", ":0100000600F9"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(BuildCodeImage(folder.Write("code.hex", kGood + bad + "\r\n" + kEnd)));
+    }
     EXPECT_FALSE(BuildCodeImage("/nonexistent/code.hex"));
 }
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -7,6 +8,23 @@ namespace torrin::test {
 
 void RecordingProgress::Step(const char* what, float value) {
     steps.push_back(std::string(what) + " " + std::to_string(static_cast<int>(value)));
+}
+
+std::string FullImageHex() {
+    std::string text;
+    for (unsigned address = 0; address < 242 * 256; address += 16) {
+        char line[64];
+        unsigned sum = 16 + (address >> 8) + (address & 0xFF);
+        int length = std::snprintf(line, sizeof line, ":10%04X00", address);
+        for (unsigned k = 0; k < 16; ++k) {
+            const unsigned byte = (address + k * 7) & 0xFF;
+            length += std::snprintf(line + length, sizeof line - length, "%02X", byte);
+            sum += byte;
+        }
+        std::snprintf(line + length, sizeof line - length, "%02X\r\n", (256 - sum % 256) % 256);
+        text += line;
+    }
+    return text + ":00000001FF\r\n";
 }
 
 TempFolder::TempFolder() {

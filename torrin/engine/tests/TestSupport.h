@@ -47,6 +47,19 @@ private:
     float min_ = 0;
 };
 
+// A bar that shows nothing, for runs where only the time counts.
+class NoProgress : public ProgressBar {
+public:
+    void SetVisible(bool) override {}
+    void SetMin(float) override {}
+    void SetMax(float) override {}
+    void SetValue(float) override {}
+    float Min() const override { return 0; }
+};
+
+// A HEX file that fills 62 KB (248 pages less the top 6) with 16-byte records.
+std::string FullImageHex();
+
 // A folder of its own for one test's fixture files, removed afterwards.
 class TempFolder {
 public:

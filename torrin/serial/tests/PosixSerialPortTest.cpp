@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "LineSpeed.h"
+#include "LineTime.h"
 #include "PosixSerialPort.h"
 
 namespace torrin {
@@ -88,6 +89,21 @@ TEST_F(PtyLine, ReadSucceedsOnlyWhenEveryByteArrivesInTime) {
     EXPECT_GE(waited, std::chrono::milliseconds(90));
     EXPECT_LT(waited, std::chrono::milliseconds(1000));
     EXPECT_EQ(reply[0], 0x06);
+}
+
+TEST_F(PtyLine, ReadWaitsBeyondItsTimeOutForTheFrameAndTheReplyToCrossTheLine) {
+    PosixSerialPort port(folder);
+    const auto handle = port.Open(9600, 1);
+    ASSERT_NE(handle, 0);
+    const std::vector<std::uint8_t> frame(260, 0x55);
+    std::vector<std::uint8_t> reply(257);
+    const auto start = std::chrono::steady_clock::now();
+    port.Write(handle, frame.data(), 260);
+    EXPECT_NE(port.Read(handle, reply.data(), 257, 100), 1);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    // 260 bytes out and 257 back at 9600 baud take 539 ms on the wire.
+    EXPECT_GE(waited, WireTime(260 + 257, 9600) + std::chrono::milliseconds(100));
+    EXPECT_LT(waited, WireTime(260 + 257, 9600) + std::chrono::milliseconds(500));
 }
 
 TEST_F(PtyLine, WriteDiscardsALateReplyFromBefore) {
