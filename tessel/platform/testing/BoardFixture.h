@@ -79,12 +79,14 @@ protected:
         return static_cast<int>(std::count(all.begin(), all.end(), access));
     }
     // The words of every record read from RESULT_WINDOW since the last Forget, a record's
-    // pieces joined.
+    // pieces joined. A failed transfer, or a reply that echoed another address, delivered
+    // nothing.
     std::vector<std::vector<int>> Records(int words) const {
         std::vector<std::vector<int>> records;
         std::vector<int> current;
         for (const auto& r : Requests()) {
-            if (r.direction != 1 || r.index != 1) continue;
+            if (r.direction != 1 || r.index != 1 || r.result != 0) continue;
+            if ((r.data[0] | (r.data[1] & 3) << 8) != (r.value & 0x3FF)) continue;
             const int count = (r.value >> 10) & 0x1F;
             const int offset = r.data[1] >> 2;
             for (int k = 0; k < count; ++k) {

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTest>
 #include <optional>
 
 namespace tessel::testing {
@@ -216,7 +217,10 @@ void KeepPicture(QWidget& window, const QString& picture) {
 }  // namespace
 
 std::vector<std::string> LayoutFaults(QWidget& window, const QString& picture) {
+    // The window as the user meets it: on screen, with what its first showing posted done.
     if (!window.isVisible()) window.show();
+    const bool onScreen = QTest::qWaitForWindowExposed(&window);
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (window.layout() != nullptr) window.layout()->activate();
     KeepPicture(window, picture);
@@ -225,6 +229,7 @@ std::vector<std::string> LayoutFaults(QWidget& window, const QString& picture) {
     const auto add = [&](const std::optional<QString>& fault) {
         if (fault) faults.push_back(fault->toStdString());
     };
+    if (!onScreen) add(Describe(&window) + " never came on screen");
     if (window.width() <= 0 || window.height() <= 0) add(Describe(&window) + " has no room");
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (w->window() != &window || !w->isVisibleTo(&window)) continue;

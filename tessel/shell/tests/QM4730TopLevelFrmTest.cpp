@@ -17,6 +17,7 @@
 #include "FakeUsbLibrary.h"
 #include "LcButton.h"
 #include "QM4730TopLevelFrm.h"
+#include "RequestSweep.h"
 #include "SimulatedBoard.h"
 #include "TestServices.h"
 #include "USB_Utils.h"
@@ -27,7 +28,7 @@ namespace tessel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ProgramEnded;
+using testing::EndStatus;
 using testing::ShownMessage;
 using testing::SimulatedBoard;
 
@@ -40,16 +41,6 @@ const ShownMessage kEepromRewritten{
     48, "Tessel"};
 const ShownMessage kTransferFailed{"USB communication failed", 16, "Error!"};
 constexpr int kProgressSteps = 43;
-
-// Runs a step of the program; the status the program ended with, or nothing if it went on.
-std::optional<int> EndStatus(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const ProgramEnded& ended) {
-        return ended.status;
-    }
-    return std::nullopt;
-}
 
 class MainWindowTest : public ::testing::Test {
 protected:
