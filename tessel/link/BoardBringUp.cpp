@@ -20,10 +20,11 @@ constexpr std::int32_t kProductId = 0xB032;
 constexpr const char* kFirmwareName = "QM4730 Protocol FX2 - Version 4.hex";
 constexpr std::size_t kMaxPathLength = 512;
 
-std::int32_t ReadChipRegister(int address) {
+// Nothing when the reply delivered no value (another register's echo, data past the packet).
+std::optional<std::int32_t> ReadChipRegister(int address) {
     std::array<std::int32_t, 1> value{0};
     std::int16_t replyStatus = 0;
-    ReadRegisters(address, 1, ChipSpace, 0, replyStatus, value);
+    if (!ReadRegisters(address, 1, ChipSpace, 0, replyStatus, value)) return std::nullopt;
     return value[0];
 }
 
@@ -50,6 +51,10 @@ bool BoardBringUp::Run(int fileCount, const std::string& firstFile) {
     if (!StringToBytes(image->path) || !DownloadFirmware()) return Fail();
     Report(BringUpStep::FirmwareRunning);
     const BringUpStep checked = CheckIdEeprom();
+    // A board whose EEPROM could not be checked against its chip is not used.
+    if (checked == BringUpStep::Failed) {
+        return Fail("the chip's PART_ID read delivered no value; the ID EEPROM was not checked");
+    }
     Report(checked);
     return checked == BringUpStep::Ready;
 }
@@ -107,7 +112,9 @@ BringUpStep BoardBringUp::CheckIdEeprom() {
         IdEepromRecords[r] = {0xC0, kVendorId & 0xFF, (kVendorId >> 8) & 0xFF, 0x30 + r, 0xB0, 0, 0,
                               0};
     }
-    const std::optional<int> record = RecordForPartId(ReadChipRegister(chip::PART_ID));
+    const std::optional<std::int32_t> partId = ReadChipRegister(chip::PART_ID);
+    if (!partId) return BringUpStep::Failed;
+    const std::optional<int> record = RecordForPartId(*partId);
     if (!record) return BringUpStep::Ready;
     const IdEepromRecord& expected = IdEepromRecords[*record];
     std::array<std::int32_t, 9> rewrite{};

@@ -46,10 +46,11 @@ constexpr int kProgressHeight = 14;
 
 constexpr int kFailureStatus = 1;
 
-std::int32_t ReadRegister(int address, RegisterSpace space) {
+// Nothing when the reply delivered no value: the window then shows nothing it was not told.
+std::optional<std::int32_t> ReadRegister(int address, RegisterSpace space) {
     std::array<std::int32_t, 1> value{0};
     std::int16_t replyStatus = 0;
-    ReadRegisters(address, 1, space, 0, replyStatus, value);
+    if (!ReadRegisters(address, 1, space, 0, replyStatus, value)) return std::nullopt;
     return value[0];
 }
 
@@ -232,26 +233,33 @@ void QM4730TopLevelFrm::Form_Resize() {
         bool& flag;
         ~Done() { flag = false; }
     } done{resizing_};
-    const std::int32_t type = ReadRegister(board::BOARD_TYPE, BoardSpace);
-    if (!IsKnownBoardType(type)) {
-        platform::MsgBox("Error: " + SignedForm(type) + " Cannot Load Correct Version of Firmware",
-                         platform::kCritical);
-        platform::EndProgram(kFailureStatus);
+    // A read that delivers nothing checks and shows nothing: the board type and the labels
+    // keep what the last resize found.
+    if (const std::optional<std::int32_t> type = ReadRegister(board::BOARD_TYPE, BoardSpace)) {
+        if (!IsKnownBoardType(*type)) {
+            platform::MsgBox(
+                "Error: " + SignedForm(*type) + " Cannot Load Correct Version of Firmware",
+                platform::kCritical);
+            platform::EndProgram(kFailureStatus);
+        }
+        CmdDemo->setCaption("Evaluation Demo");
+        BoardType = *type;
     }
-    CmdDemo->setCaption("Evaluation Demo");
-    BoardType = type;
     ShowDownloadProgress(FirmwareFileName);
     EnableButtons(true);
 
-    const std::int32_t partId = ReadRegister(chip::PART_ID, ChipSpace);
-    ManIDLbl->setText(
-        QString::fromStdString("Device ID: " + HexForm(GetField(partId, chip::DEVICE_ID))));
-    SilRevLbl->setText(QString::fromStdString("Silicon Revision: " +
-                                              HexForm(GetField(partId, chip::SILICON_REVISION))));
-    const std::int32_t revision = ReadRegister(board::FIRMWARE_REVISION, BoardSpace);
-    FwRevLbl->setText(QString::fromStdString(
-        "Firmware Revision: " + PlainForm(GetField(revision, board::FIRMWARE_MAJOR)) + "." +
-        PlainForm(GetField(revision, board::FIRMWARE_MINOR))));
+    if (const std::optional<std::int32_t> partId = ReadRegister(chip::PART_ID, ChipSpace)) {
+        ManIDLbl->setText(
+            QString::fromStdString("Device ID: " + HexForm(GetField(*partId, chip::DEVICE_ID))));
+        SilRevLbl->setText(QString::fromStdString(
+            "Silicon Revision: " + HexForm(GetField(*partId, chip::SILICON_REVISION))));
+    }
+    if (const std::optional<std::int32_t> revision =
+            ReadRegister(board::FIRMWARE_REVISION, BoardSpace)) {
+        FwRevLbl->setText(QString::fromStdString(
+            "Firmware Revision: " + PlainForm(GetField(*revision, board::FIRMWARE_MAJOR)) + "." +
+            PlainForm(GetField(*revision, board::FIRMWARE_MINOR))));
+    }
 }
 
 // The bar follows no transfer (the download is over); it only shows that the board is ready.
