@@ -4,8 +4,8 @@
 The table's "may use" column is the rule. Every #include "X.h" in tessel/ is mapped to the
 folder that holds X.h; an include of a folder that the including folder may not use fails, and
 so does a folder whose CMakeLists.txt links, or whose README.md's "May use:" line names, other
-folders than its rule. A folder's tests (tests/, bench/) may use what the folder may use, the
-folder itself and the test support platform/testing/; no folder includes another's tests.
+folders than its rule. A folder's tests (tests/, bench/, fuzz/) may use what the folder may use,
+the folder itself and the test support platform/testing/; no folder includes another's tests.
 
 Usage: check-layers.py [tessel folder]    (default: tessel/ beside this script's folder)
 """
@@ -14,7 +14,7 @@ import pathlib
 import re
 import sys
 
-TEST_DIRS = ("tests", "bench")
+TEST_DIRS = ("tests", "bench", "fuzz")
 TEST_SUPPORT = "platform/testing/"
 
 

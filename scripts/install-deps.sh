@@ -3,7 +3,10 @@
 set -euo pipefail
 # Qt Multimedia plays the demo window's click; the icon theme supplies its desktop's icons.
 packages=(cmake g++ make pkg-config python3 qt6-base-dev qt6-multimedia-dev libqt6multimedia6
-          adwaita-icon-theme libgtest-dev libgmock-dev libbenchmark-dev)
+    adwaita-icon-theme libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev         # the fuzz targets (libFuzzer)
+    xvfb openbox xdotool imagemagick # the smoke run under a real X server
+)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,42 +4,18 @@
 // prints "holding" and keeps the library loaded until its standard input ends, so that other
 // clients can share the values meanwhile.
 
-#include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <optional>
 #include <string>
 
+#include "ClientArguments.h"
 #include "export/LumenGuids.h"
 #include "runtime/Activation.h"
 #include "runtime/Automation.h"
 #include "runtime/Registry.h"
 
 namespace {
-
-bool isHexadecimal(const std::string& text) {
-    const std::size_t sign = text.starts_with('-') || text.starts_with('+') ? 1 : 0;
-    return text.compare(sign, 2, "0x") == 0 || text.compare(sign, 2, "0X") == 0;
-}
-
-// A decimal is a signed 32-bit value; a 0x-hexadecimal up to 0xFFFFFFFF is the value's bits, so
-// 0xFFFFFFFF is -1. Anything outside is refused, never wrapped. A leading zero stays decimal:
-// "010" is ten, not eight.
-std::optional<LONG> parseValue(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    const bool hexadecimal = isHexadecimal(text);
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, hexadecimal ? 16 : 10);
-    const long long highest = hexadecimal ? 0xFFFFFFFFLL : 0x7FFFFFFFLL;
-    if (errno != 0 || *end != '\0' || value < -0x80000000LL || value > highest) {
-        return std::nullopt;
-    }
-    return static_cast<LONG>(static_cast<std::uint32_t>(value));
-}
 
 bool fail(const std::string& what, HRESULT hr) {
     std::fprintf(stderr, "lumen-client: %s: 0x%08X\n", what.c_str(), static_cast<unsigned>(hr));

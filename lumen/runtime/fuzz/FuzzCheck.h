@@ -1,0 +1,12 @@
+#pragma once
+// A property of a fuzz target that must hold for every input: a violation aborts, and
+// libFuzzer keeps the input that broke it.
+
+#include <cstdio>
+#include <cstdlib>
+
+inline void fuzzRequire(bool holds, const char* property) {
+    if (holds) return;
+    std::fprintf(stderr, "property violated: %s\n", property);
+    std::abort();
+}

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The libFuzzer targets, built with clang under ASan and UBSan in build-fuzz/.
+#   scripts/fuzz.sh                     every target: its seed corpus replayed, then fuzzed for
+#                                       20 s, all targets at once; any finding fails the run
+#   scripts/fuzz.sh TARGET [SECONDS]    one target for longer (600 s unless given)
+# Seeds are each fuzz/ folder's corpus/TARGET/; inputs a run adds land in
+# build-fuzz/fuzz-corpus/TARGET/, findings in build-fuzz/fuzz-findings/ (add a finding's input to
+# the seeds once it is mended), each run's output in build-fuzz/fuzz-logs/TARGET.log.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+readonly build=build-fuzz ci_seconds=20 by_hand_seconds=600 input_timeout=10
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON \
+    -DSUITE_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target fuzz_targets
+mkdir -p "$build/fuzz-corpus" "$build/fuzz-findings" "$build/fuzz-logs"
+
+running=()
+cleanup() {
+    local pid
+    for pid in "${running[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# Every target has its seeds in a fuzz/ folder's corpus/TARGET/; the folders name the targets.
+declare -A seeds
+for folder in $(find tessel torrin lumen usb-drivers -type d -path '*/fuzz/corpus/*' -prune); do
+    seeds[$(basename "$folder")]=$folder
+done
+
+# Runs in a subshell of its own, which becomes the fuzzer: its pid is the fuzzer's.
+fuzz() {
+    local name=$1 seconds=$2
+    mkdir -p "$build/fuzz-corpus/$name"
+    exec "$build/fuzz/$name" -max_total_time="$seconds" -timeout="$input_timeout" \
+        -artifact_prefix="$build/fuzz-findings/$name-" "$build/fuzz-corpus/$name" "${seeds[$name]}" \
+        >"$build/fuzz-logs/$name.log" 2>&1
+}
+
+replay() {
+    local name=$1
+    "$build/fuzz/$name" -runs=0 -timeout="$input_timeout" \
+        -artifact_prefix="$build/fuzz-findings/$name-" "${seeds[$name]}" \
+        >"$build/fuzz-logs/$name-seeds.log" 2>&1
+}
+
+# "Done 123 runs in 20 second(s)" as "123 executions in 20 s".
+executions() {
+    sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 executions in \2 s/p' "$1"
+}
+
+report_finding() {
+    local log=$1
+    echo "fuzz: $2 found a fault (log $log, input in $build/fuzz-findings/):" >&2
+    grep -m 1 -B 2 -A 25 -E "ERROR|property violated|runtime error|Timeout|leak" "$log" >&2 || tail -40 "$log" >&2
+}
+
+if [[ $# -gt 0 ]]; then
+    name=$1
+    [[ -n ${seeds[$name]:-} ]] || { echo "fuzz: no target $name (targets: ${!seeds[*]})" >&2; exit 2; }
+    echo "fuzz: $name for ${2:-$by_hand_seconds} s; output in $build/fuzz-logs/$name.log"
+    (fuzz "$name" "${2:-$by_hand_seconds}") || { report_finding "$build/fuzz-logs/$name.log" "$name"; exit 1; }
+    echo "fuzz: $name: $(executions "$build/fuzz-logs/$name.log"), no finding"
+    exit 0
+fi
+
+mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)
+failed=0
+for name in "${targets[@]}"; do
+    replay "$name" || { report_finding "$build/fuzz-logs/$name-seeds.log" "$name"; failed=$((failed + 1)); }
+done
+for name in "${targets[@]}"; do
+    (fuzz "$name" "$ci_seconds") &
+    running+=("$!")
+done
+for index in "${!targets[@]}"; do
+    name=${targets[$index]}
+    if wait "${running[$index]}"; then
+        echo "fuzz: $name: $(executions "$build/fuzz-logs/$name.log")"
+    else
+        report_finding "$build/fuzz-logs/$name.log" "$name"
+        failed=$((failed + 1))
+    fi
+done
+running=()
+echo "fuzz: $((${#targets[@]} - failed)) passed, $failed failed"
+[[ $failed -eq 0 ]]

@@ -1,0 +1,113 @@
+// The HEX file check and the code download: a file the check accepts places nothing outside the
+// code size, and both download modes carry it to the part in frames the part takes, leaving the
+// part's flash equal to the file's image. A file the check refuses has shown why.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "CodeImage.h"
+#include "Download_Module.h"
+#include "FuzzSupport.h"
+#include "HexFile.h"
+
+namespace {
+
+using namespace torrin;
+
+// The first two bytes choose the part's code size, up to beyond the image.
+std::int32_t CodeSizeOf(const std::uint8_t* data) {
+    return data[0] << 8 | data[1];
+}
+
+void RequireRefusalShown(const test::RecordingMessages& messages) {
+    fuzz::Require(!messages.shown.empty(), "a refused HEX file shows a message");
+    for (const auto& shown : messages.shown) {
+        const bool invalid = shown == test::ShownMessage{"Invalid Hex File", "Warning"};
+        const bool tooBig = shown == test::ShownMessage{"Hex File too big", "Warning Hex File"};
+        fuzz::Require(invalid || tooBig, "a refused HEX file shows only the check's messages");
+    }
+}
+
+using Flash = std::array<std::uint8_t, kCodeBytes>;
+
+// The code flash as one array, filled by a file of data records alone: the last record that
+// covers a byte wins.
+Flash FlashOfDataRecords(const std::vector<HexRecord>& records) {
+    Flash flash;
+    flash.fill(0xFF);
+    for (const auto& record : records) {
+        std::copy(record.data.begin(), record.data.end(), flash.begin() + record.address);
+    }
+    return flash;
+}
+
+Flash FlashOfImage(const CodeImage& image) {
+    Flash flash;
+    for (int page = 0; page < kPageCount; ++page) {
+        std::copy_n(image.PageAt(page).begin(), kPageSize, flash.begin() + page * kPageSize);
+    }
+    return flash;
+}
+
+Flash FlashOfPart(const sim::VantorPart& part) {
+    Flash flash;
+    for (std::size_t address = 0; address < flash.size(); ++address) {
+        flash[address] = part.CodeByte(static_cast<std::uint32_t>(address));
+    }
+    return flash;
+}
+
+bool DataRecordsOnly(const std::vector<HexRecord>& records) {
+    for (const auto& record : records) {
+        if (record.type != 0) return false;
+    }
+    return true;
+}
+
+void RequireDownloadsGiveTheImage(const std::string& path, const Flash& image) {
+    fuzz::PartOnLine byRecords({});
+    fuzz::Require(DownloadCode(byRecords.link, path),
+                  "a part taking every frame takes the records");
+    fuzz::Require(byRecords.part.FrameErrors().empty(), "every record frame is well formed");
+    fuzz::Require(FlashOfPart(byRecords.part) == image, "the record download leaves the image");
+
+    fuzz::PartOnLine byPages({});
+    fuzz::Require(QuickDownloadCode(byPages.link, path),
+                  "a part taking every frame takes the pages");
+    fuzz::Require(byPages.part.FrameErrors().empty(), "every page frame is well formed");
+    fuzz::Require(FlashOfPart(byPages.part) == image, "the page download leaves the image");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2) return 0;
+    const std::int32_t codeSize = CodeSizeOf(data);
+    const std::string path = fuzz::InputFile("input.hex", fuzz::Text(data + 2, size - 2));
+    test::RecordingMessages messages;
+    if (!CheckHexFile(path, codeSize, messages)) {
+        RequireRefusalShown(messages);
+        return 0;
+    }
+    fuzz::Require(messages.shown.empty(), "an accepted HEX file shows no message");
+    const auto records = ReadHexRecords(path);
+    const auto image = BuildCodeImage(path);
+    fuzz::Require(records && image, "an accepted HEX file can be read");
+    const std::int32_t limit = std::min(codeSize, kCodeBytes);
+    for (const auto& record : *records) {
+        if (record.type == 0) {
+            fuzz::Require(record.End() <= static_cast<std::uint32_t>(limit),
+                          "an accepted data record lies inside the code size and the image");
+        }
+    }
+    const Flash flash = FlashOfImage(*image);
+    fuzz::Require(std::all_of(flash.begin() + limit, flash.end(), [](auto b) { return b == 0xFF; }),
+                  "an accepted HEX file places nothing beyond the code size");
+    if (DataRecordsOnly(*records)) {
+        fuzz::Require(flash == FlashOfDataRecords(*records),
+                      "the image holds each data record's bytes, the later record winning");
+    }
+    RequireDownloadsGiveTheImage(path, flash);
+    return 0;
+}
