@@ -1,7 +1,8 @@
 // A failed vendor request at each request of the stage results window's stream, on both tabs,
 // from "Read Continuously" through the first two shown records, with "Save Results" ticked:
 // each ends the program with the transfer message alone, the results file closed and holding
-// the lines of the records shown before the failure, whole.
+// the lines of the records shown before the failure, whole. A wrong echo at each of those
+// requests ends nothing and shows or writes nothing the board did not deliver.
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -89,6 +90,28 @@ TEST_P(StageWindowSweep, AFailedRequestEndsTheProgramWithTheResultsFileClosedAnd
         EXPECT_EQ(requestsMade_, c.step.requests);
         EXPECT_EQ(ShownRecords().size(), 2u);
     }
+    EXPECT_EQ(FileText(path), ShownRecordsFile());
+}
+
+// A reply that echoes another address delivers nothing: the window goes on reading without a
+// message, and neither shows nor writes a record the board did not deliver whole.
+TEST_P(StageWindowSweep, AWrongEchoIsNeitherShownNorWrittenAndReadingGoesOn) {
+    const FailedRequest<Stream>& c = GetParam();
+    OpenReady(3);
+    frm.SSTab1->setCurrentTab(c.step.tab);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("stage3.txt").toStdString();
+    seams.files.Answer(path);
+    frm.ChkSaveResults->setChecked(true);
+    Forget();
+    if (c.Fails()) sim().InjectFault(SIM_FAULT_WRONG_ECHO, c.failing);
+
+    const std::optional<int> status = Read(c.step.passes + 4);
+
+    EXPECT_EQ(status, std::nullopt);
+    EXPECT_TRUE(seams.boxes.Shown().empty());
+    EXPECT_GE(ShownRecords().size(), 2u);
+    frm.ChkSaveResults->setChecked(false);
     EXPECT_EQ(FileText(path), ShownRecordsFile());
 }
 

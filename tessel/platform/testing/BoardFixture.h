@@ -78,22 +78,30 @@ protected:
         const auto all = Accesses();
         return static_cast<int>(std::count(all.begin(), all.end(), access));
     }
-    // The words of every record read from RESULT_WINDOW since the last Forget, a record's
-    // pieces joined. A failed transfer, or a reply that echoed another address, delivered
-    // nothing.
+    // The words of every whole record read from RESULT_WINDOW since the last Forget, a record's
+    // pieces joined. A failed transfer, a reply that echoed another address or one whose data
+    // lay past the packet delivered nothing, and a record with such a piece is no record.
     std::vector<std::vector<int>> Records(int words) const {
         std::vector<std::vector<int>> records;
         std::vector<int> current;
+        int filled = 0;
+        bool broken = false;
         for (const auto& r : Requests()) {
-            if (r.direction != 1 || r.index != 1 || r.result != 0) continue;
-            if ((r.data[0] | (r.data[1] & 3) << 8) != (r.value & 0x3FF)) continue;
+            if (r.direction != 1 || r.index != 1) continue;
             const int count = (r.value >> 10) & 0x1F;
             const int offset = r.data[1] >> 2;
-            for (int k = 0; k < count; ++k) {
+            const bool delivered = r.result == 0 &&
+                                   (r.data[0] | (r.data[1] & 3) << 8) == (r.value & 0x3FF) &&
+                                   offset + 2 * count <= 64;
+            broken = broken || !delivered;
+            for (int k = 0; delivered && k < count; ++k)
                 current.push_back(r.data[offset + 2 * k] << 8 | r.data[offset + 2 * k + 1]);
-            }
-            if (static_cast<int>(current.size()) == words) records.push_back(std::move(current));
-            if (static_cast<int>(current.size()) >= words) current.clear();
+            filled += count;
+            if (filled < words) continue;
+            if (!broken && filled == words) records.push_back(current);
+            current.clear();
+            filled = 0;
+            broken = false;
         }
         return records;
     }
