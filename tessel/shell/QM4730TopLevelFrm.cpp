@@ -73,32 +73,38 @@ platform::LcButton* MakeButton(QWidget* parent, const char* name, const QString&
     return button;
 }
 
-// Twelve sensor pads, one for each conversion stage.
-QPixmap StagePadsPicture() {
-    QPixmap picture(96, 72);
+const QColor kArtworkInk(0x20, 0x50, 0x90);
+const QColor kArtworkPad(0xB8, 0xD0, 0xF0);
+
+// A picture of the given size, drawn in the artwork's ink and pad colours by draw.
+template <typename Draw>
+QPixmap Artwork(int width, int height, Draw draw) {
+    QPixmap picture(width, height);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x20, 0x50, 0x90), 2));
-    painter.setBrush(QColor(0xB8, 0xD0, 0xF0));
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 4; ++column)
-            painter.drawRoundedRect(4 + column * 23, 4 + row * 23, 18, 18, 5, 5);
+    painter.setPen(QPen(kArtworkInk, 2));
+    painter.setBrush(kArtworkPad);
+    draw(painter);
     return picture;
+}
+
+// Twelve sensor pads, one for each conversion stage.
+QPixmap StagePadsPicture() {
+    return Artwork(96, 72, [](QPainter& painter) {
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column)
+                painter.drawRoundedRect(4 + column * 23, 4 + row * 23, 18, 18, 5, 5);
+    });
 }
 
 // A slider strip with a finger resting on it.
 QPixmap SliderPicture() {
-    QPixmap picture(96, 40);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x20, 0x50, 0x90), 2));
-    painter.setBrush(QColor(0xB8, 0xD0, 0xF0));
-    painter.drawRoundedRect(4, 12, 88, 16, 8, 8);
-    painter.setBrush(QColor(0x20, 0x50, 0x90));
-    painter.drawEllipse(QPoint(60, 20), 6, 6);
-    return picture;
+    return Artwork(96, 40, [](QPainter& painter) {
+        painter.drawRoundedRect(4, 12, 88, 16, 8, 8);
+        painter.setBrush(kArtworkInk);
+        painter.drawEllipse(QPoint(60, 20), 6, 6);
+    });
 }
 
 QLabel* MakePicture(QWidget* parent, const char* name, const QPixmap& picture, QRect place) {

@@ -65,20 +65,28 @@ protected:
         return text;
     }
 
+    // Opens stage 3 on the step's tab with "Save Results" ticked, the board's log cleared and
+    // the fault armed at the case's request; the results file's path.
+    std::string OpenSavingWithFault(SimBoardFault fault) {
+        const FailedRequest<Stream>& c = GetParam();
+        OpenReady(3);
+        frm.SSTab1->setCurrentTab(c.step.tab);
+        const std::string path = dir_.filePath("stage3.txt").toStdString();
+        seams.files.Answer(path);
+        frm.ChkSaveResults->setChecked(true);
+        EXPECT_TRUE(frm.ChkSaveResults->isChecked());
+        Forget();
+        if (c.Fails()) sim().InjectFault(fault, c.failing);
+        return path;
+    }
+
     int requestsMade_ = 0;
+    QTemporaryDir dir_;
 };
 
 TEST_P(StageWindowSweep, AFailedRequestEndsTheProgramWithTheResultsFileClosedAndWhole) {
     const FailedRequest<Stream>& c = GetParam();
-    OpenReady(3);
-    frm.SSTab1->setCurrentTab(c.step.tab);
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("stage3.txt").toStdString();
-    seams.files.Answer(path);
-    frm.ChkSaveResults->setChecked(true);
-    ASSERT_TRUE(frm.ChkSaveResults->isChecked());
-    Forget();
-    if (c.Fails()) sim().InjectFault(SIM_FAULT_FAIL_REQUEST, c.failing);
+    const std::string path = OpenSavingWithFault(SIM_FAULT_FAIL_REQUEST);
 
     const std::optional<int> status = Read(c.step.passes);
 
@@ -97,14 +105,7 @@ TEST_P(StageWindowSweep, AFailedRequestEndsTheProgramWithTheResultsFileClosedAnd
 // message, and neither shows nor writes a record the board did not deliver whole.
 TEST_P(StageWindowSweep, AWrongEchoIsNeitherShownNorWrittenAndReadingGoesOn) {
     const FailedRequest<Stream>& c = GetParam();
-    OpenReady(3);
-    frm.SSTab1->setCurrentTab(c.step.tab);
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("stage3.txt").toStdString();
-    seams.files.Answer(path);
-    frm.ChkSaveResults->setChecked(true);
-    Forget();
-    if (c.Fails()) sim().InjectFault(SIM_FAULT_WRONG_ECHO, c.failing);
+    const std::string path = OpenSavingWithFault(SIM_FAULT_WRONG_ECHO);
 
     const std::optional<int> status = Read(c.step.passes + 4);
 
