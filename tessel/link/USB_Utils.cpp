@@ -36,7 +36,20 @@ int requestValue(int address, int count, RegisterSpace space) {
     return (address & 0x3FF) + ((count & 0x1F) << 10) + ((space & 1) << 15);
 }
 
+// The PacedReads alive.
+int pacedReads = 0;
+
 }  // namespace
+
+// The stretch's first read waits 5 ms from its start, as a read outside would.
+PacedReads::PacedReads() {
+    ++pacedReads;
+    platform::MarkPaced();
+}
+
+PacedReads::~PacedReads() {
+    --pacedReads;
+}
 
 void VendorRequest(std::uint8_t request, std::int32_t value, std::uint16_t index,
                    std::uint8_t direction) {
@@ -45,6 +58,7 @@ void VendorRequest(std::uint8_t request, std::int32_t value, std::uint16_t index
     const std::int16_t result =
         usb->Vendor_Request(BoardHandle, request, value, index, direction,
                             static_cast<std::int32_t>(UsbBuffer.size()), UsbBuffer.data());
+    platform::MarkPaced();
     if (result != 0) communicationFailed();
 }
 
@@ -60,7 +74,11 @@ bool ReadRegisters(int address, int count, RegisterSpace space, int requestIndex
                    std::int16_t& replyStatus, std::span<std::int32_t> values) {
     if (count > kMaxReadCount) countLimitExceeded();
     if (count < 1) return false;
-    platform::Sleep(kReadWaitMs);
+    if (pacedReads > 0) {
+        platform::WaitPaced(kReadWaitMs);
+    } else {
+        platform::Sleep(kReadWaitMs);
+    }
     VendorRequest(REQUEST_REGISTER_ACCESS, requestValue(address, count, space),
                   static_cast<std::uint16_t>(requestIndex), kDeviceToHost);
     replyStatus = UsbBuffer[2];

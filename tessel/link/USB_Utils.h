@@ -37,9 +37,21 @@ void WriteRegister(int address, std::int32_t value, RegisterSpace space);
 
 // Reads count (1 to 28) registers from address on into values[0..count-1] and hands back the
 // reply's status byte. True when the values were stored; a reply that echoes another address,
-// or whose data would lie outside the packet, stores nothing.
+// or whose data would lie outside the packet, stores nothing. Every read waits 5 ms first.
 bool ReadRegisters(int address, int count, RegisterSpace space, int requestIndex,
                    std::int16_t& replyStatus, std::span<std::int32_t> values);
+
+// While one lives, a read's 5 ms wait counts from the board's last transfer (or from the end
+// of a wait since), so that what the program does between two reads, showing a record and
+// yielding to the events, happens inside the wait instead of adding to it. The board still
+// sees its 5 ms; a reading loop keeps pace with the records the board captures.
+class PacedReads {
+public:
+    PacedReads();
+    ~PacedReads();
+    PacedReads(const PacedReads&) = delete;
+    PacedReads& operator=(const PacedReads&) = delete;
+};
 
 std::int32_t BitsToWord(const std::array<std::int16_t, 16>& bits);
 void WordToBits(std::int32_t value, std::array<std::int16_t, 16>& bits);

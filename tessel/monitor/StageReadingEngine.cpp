@@ -66,6 +66,8 @@ void StageReadingEngine::Stop() {
 
 void StageReadingEngine::RunReading() {
     loopOnStack_ = true;
+    // A record is shown while the next read waits, so that showing it costs the run no time.
+    const PacedReads paced;
     Run run;
     while (StartRun(run)) {
         RunPasses(run);

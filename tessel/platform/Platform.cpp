@@ -1,8 +1,10 @@
 #include "Platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -11,6 +13,14 @@ namespace tessel::platform {
 namespace {
 
 Services installed;
+
+// Where paced waits count from; nothing before the first mark or wait.
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::min();
+struct Pacing {
+    std::int64_t markUs = kNever;
+    std::int64_t waitEndUs = kNever;
+};
+Pacing pacing;
 
 struct OpenFiles {
     int nextId = 1;
@@ -42,6 +52,7 @@ T& require(T* service, const char* name) {
 
 void Install(const Services& services) {
     installed = services;
+    pacing = Pacing{};
 }
 
 const Services& Current() {
@@ -53,7 +64,24 @@ std::int64_t NowMs() {
 }
 
 void Sleep(int ms) {
-    require(installed.clock, "clock").Sleep(ms);
+    Clock& clock = require(installed.clock, "clock");
+    pacing.waitEndUs = clock.NowUs() + std::int64_t{std::max(ms, 0)} * 1000;
+    clock.Sleep(ms);
+}
+
+void MarkPaced() {
+    pacing.markUs = require(installed.clock, "clock").NowUs();
+}
+
+void WaitPaced(int ms) {
+    const std::int64_t from = std::max(pacing.markUs, pacing.waitEndUs);
+    if (from == kNever) {
+        Sleep(ms);
+        return;
+    }
+    const std::int64_t deadline = from + std::int64_t{std::max(ms, 0)} * 1000;
+    require(installed.clock, "clock").SleepUntilUs(deadline);
+    pacing.waitEndUs = deadline;
 }
 
 int SingleShot(int ms, std::function<void()> fn) {

@@ -17,6 +17,10 @@ public:
     virtual ~Clock() = default;
     virtual std::int64_t NowMs() const = 0;
     virtual void Sleep(int ms) = 0;
+    // The same time in microseconds, and a wait that ends when the clock reads deadlineUs
+    // (at once when that has passed).
+    virtual std::int64_t NowUs() const = 0;
+    virtual void SleepUntilUs(std::int64_t deadlineUs) = 0;
     // Runs fn once, from the event loop, no earlier than ms from now. The returned id
     // cancels it.
     virtual int SingleShot(int ms, std::function<void()> fn) = 0;
@@ -92,6 +96,13 @@ inline constexpr const char* kProgramTitle = "Tessel";
 // Convenience calls on the installed services.
 std::int64_t NowMs();
 void Sleep(int ms);
+// Paced waits. A paced wait of ms ends ms after the later of the last MarkPaced and the end of
+// the last wait of either kind, so that work done since then counts toward it. The board link
+// marks every transfer: a read then comes its 5 ms after the board's last transfer, however long
+// the window took to show the record before it, and waits written one after the other still add
+// up. Before the first mark or wait a paced wait is a plain one.
+void MarkPaced();
+void WaitPaced(int ms);
 int SingleShot(int ms, std::function<void()> fn);
 void CancelTimer(int timerId);
 void DoEvents();

@@ -16,6 +16,8 @@ public:
     QtClock();
     std::int64_t NowMs() const override;
     void Sleep(int ms) override;
+    std::int64_t NowUs() const override;
+    void SleepUntilUs(std::int64_t deadlineUs) override;
     int SingleShot(int ms, std::function<void()> fn) override;
     void Cancel(int timerId) override;
 

@@ -1,5 +1,8 @@
+#include <sys/prctl.h>
+
 #include <QCoreApplication>
-#include <QThread>
+#include <chrono>
+#include <thread>
 
 #include "ProductionServices.h"
 
@@ -7,14 +10,26 @@ namespace tessel::platform {
 
 QtClock::QtClock() {
     started_.start();
+    // The reading loops wait many times a second, each wait a few milliseconds; the kernel's
+    // default slack of 50 us on every wake-up would slow them for nothing.
+    prctl(PR_SET_TIMERSLACK, 1UL);
 }
 
 std::int64_t QtClock::NowMs() const {
     return started_.elapsed();
 }
 
+std::int64_t QtClock::NowUs() const {
+    return started_.nsecsElapsed() / 1000;
+}
+
 void QtClock::Sleep(int ms) {
-    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
+    if (ms > 0) SleepUntilUs(NowUs() + std::int64_t{ms} * 1000);
+}
+
+void QtClock::SleepUntilUs(std::int64_t deadlineUs) {
+    const std::int64_t left = deadlineUs - NowUs();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
 }
 
 int QtClock::SingleShot(int ms, std::function<void()> fn) {

@@ -315,6 +315,30 @@ TEST_F(UsbUtilsTest, RecordReadFetchesThePiecesInOrderAndReturnsTheLastStatus) {
     }
 }
 
+// Outside a paced stretch every read waits its 5 ms whatever came before; inside, a read goes
+// 5 ms after the stretch began or after the board's last transfer, write or read, whichever
+// came later.
+TEST_F(UsbUtilsTest, PacedReadsCountTheirWaitFromTheBoardsLastTransfer) {
+    std::array<std::int32_t, 1> value{};
+    std::int16_t status = 0;
+    const auto readAfter = [&](int workMs) {
+        seams.clock.Advance(workMs);
+        ReadRegisters(0x017, 1, ChipSpace, 0, status, value);
+    };
+    readAfter(3);
+    readAfter(3);
+    {
+        const PacedReads paced;
+        readAfter(3);
+        readAfter(3);
+        readAfter(7);
+        WriteRegister(0x001, 1, ChipSpace);
+        readAfter(1);
+    }
+    readAfter(3);
+    EXPECT_EQ(seams.clock.Waits(), (std::vector<int>{5, 5, 2, 2, 4, 5}));
+}
+
 TEST_F(UsbUtilsTest, StreamBreakReadsPartId) {
     StreamBreak();
     ASSERT_EQ(usb.Requests().size(), 1u);

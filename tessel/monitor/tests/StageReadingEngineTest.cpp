@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,7 +44,10 @@ public:
         points += shown;
         tracedValues.push_back(values);
     }
-    void KeepRecord(const TracedValues& values) override { kept.push_back(values); }
+    void KeepRecord(const TracedValues& values) override {
+        kept.push_back(values);
+        if (whileShowing) whileShowing();
+    }
     void TakeAmbient(std::int32_t ambient) override { ambients.push_back(ambient); }
     void ShowEstimates(std::int32_t low, std::int32_t high, std::int32_t ambient) override {
         estimates.push_back({low, high, ambient});
@@ -70,6 +74,8 @@ public:
     std::vector<std::int32_t> ambients;
     std::vector<std::array<std::int32_t, 3>> estimates;
     int refreshes = 0;
+    // What showing a record costs, run as it is kept.
+    std::function<void()> whileShowing;
 };
 
 // The engine on the simulated board, stage 3 selected, without a window.
@@ -141,6 +147,31 @@ TEST_F(StageReadingEngineTest, AFullRecordRunIgnoresItsFirstRecordRangesOnItsSec
     EXPECT_EQ(view.kept[2],
               (TracedValues{last[0], last[17], last[25], last[26], last[32], last[33]}));
     EXPECT_EQ(view.refreshes, 0);
+}
+
+// Showing a record takes the window's time, not the run's: the read after it still goes 5 ms
+// after the board's last transfer, or at once when showing took longer than that.
+TEST_F(StageReadingEngineTest, TimeSpentShowingARecordCountsTowardTheNextReadsWait) {
+    struct Case {
+        int showingMs;
+        std::int64_t gapMs;  // from a shown record's last piece to the next request
+    };
+    for (const Case c : {Case{0, 5}, Case{4, 5}, Case{8, 8}}) {
+        SCOPED_TRACE(c.showingMs);
+        Select(1);
+        view.whileShowing = [&] { seams.clock.Advance(c.showingMs); };
+        ReadWhile([&](int) {
+            if (FullRecords() == 5) engine.Toggle();
+        });
+        const auto requests = Requests();
+        std::vector<std::int64_t> gaps;
+        int records = 0;
+        for (std::size_t i = 0; i + 1 < requests.size(); ++i) {
+            if (Decode(requests[i]) == BoardRead(41, 9) && ++records > 2)
+                gaps.push_back(requests[i + 1].timeMs - requests[i].timeMs);
+        }
+        EXPECT_EQ(gaps, std::vector<std::int64_t>(3, c.gapMs));
+    }
 }
 
 // A table of cases on the engine; each row names itself, in test names and in failures.

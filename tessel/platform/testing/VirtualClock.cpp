@@ -10,6 +10,11 @@ void VirtualClock::Sleep(int ms) {
     now_ += std::max(ms, 0);
 }
 
+void VirtualClock::SleepUntilUs(std::int64_t deadlineUs) {
+    const std::int64_t us = deadlineUs - NowUs();
+    if (us > 0) Sleep(static_cast<int>((us + 999) / 1000));
+}
+
 int VirtualClock::SingleShot(int ms, std::function<void()> fn) {
     const int id = nextId_++;
     timers_.emplace(id, Timer{now_ + std::max(ms, 0), std::move(fn)});

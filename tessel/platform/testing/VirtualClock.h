@@ -14,6 +14,10 @@ public:
     std::int64_t NowMs() const override { return now_; }
     // Moves time without firing timers: a blocking wait holds the event loop.
     void Sleep(int ms) override;
+    // Time moves in whole milliseconds: a wait until a deadline is recorded as the whole
+    // milliseconds it moves time by, and not at all when the deadline has passed.
+    std::int64_t NowUs() const override { return now_ * 1000; }
+    void SleepUntilUs(std::int64_t deadlineUs) override;
     int SingleShot(int ms, std::function<void()> fn) override;
     void Cancel(int timerId) override;
 

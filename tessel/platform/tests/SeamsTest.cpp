@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <functional>
 #include <vector>
 
 #include "Platform.h"
@@ -67,6 +68,49 @@ TEST(TestServices, RestoreTheSeamsTheyReplaced) {
     EXPECT_EQ(Current().clock, &outer.clock);
     EXPECT_TRUE(outer.clock.Waits().empty());
 }
+// A paced wait counts from the later of the last mark and the end of the last wait, so work
+// done since counts toward it and waits written one after the other still add up.
+TEST(PacedWait, EndsItsTimeAfterTheLastMarkOrWait) {
+    struct Case {
+        const char* name;
+        std::function<void(testing::VirtualClock&)> before;
+        std::vector<int> waits;  // those before and the paced wait of 5 ms
+    };
+    const std::vector<Case> cases{
+        {"nothing marked yet: a plain wait", [](auto&) {}, {5}},
+        {"work since the mark counts",
+         [](auto& clock) {
+             MarkPaced();
+             clock.Advance(3);
+         },
+         {2}},
+        {"work past the time: at once",
+         [](auto& clock) {
+             MarkPaced();
+             clock.Advance(9);
+         },
+         {}},
+        {"from the end of a later wait",
+         [](auto& clock) {
+             MarkPaced();
+             Sleep(20);
+             clock.Advance(1);
+         },
+         {20, 4}},
+        {"from the end of an earlier paced wait",
+         [](auto&) {
+             MarkPaced();
+             WaitPaced(5);
+         },
+         {5, 5}},
+    };
+    for (const Case& c : cases) {
+        TestServices seams;
+        c.before(seams.clock);
+        WaitPaced(5);
+        EXPECT_EQ(seams.clock.Waits(), c.waits) << c.name;
+    }
+}
 
 TEST(QtClock, SingleShotsFireFromTheEventLoopUnlessCancelled) {
     QtClock clock;
@@ -80,6 +124,16 @@ TEST(QtClock, SingleShotsFireFromTheEventLoopUnlessCancelled) {
     EXPECT_GE(clock.NowMs() - start, 20);
     QCoreApplication::processEvents();
     EXPECT_EQ(fired, std::vector<int>{1});
+}
+
+TEST(QtClock, AWaitUntilADeadlineEndsNoEarlierAndAPassedOneAtOnce) {
+    QtClock clock;
+    const std::int64_t deadline = clock.NowUs() + 3000;
+    clock.SleepUntilUs(deadline);
+    EXPECT_GE(clock.NowUs(), deadline);
+    const std::int64_t before = clock.NowUs();
+    clock.SleepUntilUs(before - 1000000);
+    EXPECT_LT(clock.NowUs() - before, 1000000) << "a deadline long passed is not waited for";
 }
 
 TEST(ProgramFolder, IsTheExecutablesFolderUnlessATestChoseOne) {

@@ -446,6 +446,10 @@ public:
                          window_.progressRectShp->width()});
         services_.clock.Sleep(ms);
     }
+    std::int64_t NowUs() const override { return services_.clock.NowUs(); }
+    void SleepUntilUs(std::int64_t deadlineUs) override {
+        services_.clock.SleepUntilUs(deadlineUs);
+    }
     int SingleShot(int ms, std::function<void()> fn) override {
         return services_.clock.SingleShot(ms, std::move(fn));
     }
