@@ -27,9 +27,14 @@ void QtClock::Sleep(int ms) {
     if (ms > 0) SleepUntilUs(NowUs() + std::int64_t{ms} * 1000);
 }
 
+// A wake-up from sleep comes some tens of microseconds late, and the reading loops wait before
+// every read: a wait sleeps until shortly before its end and yields the processor from there,
+// which costs a reading window about 1 % of one processor and keeps it at the board's pace.
 void QtClock::SleepUntilUs(std::int64_t deadlineUs) {
-    const std::int64_t left = deadlineUs - NowUs();
-    if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
+    constexpr std::int64_t kYieldingUs = 150;
+    const std::int64_t sleep = deadlineUs - kYieldingUs - NowUs();
+    if (sleep > 0) std::this_thread::sleep_for(std::chrono::microseconds(sleep));
+    while (NowUs() < deadlineUs) std::this_thread::yield();
 }
 
 int QtClock::SingleShot(int ms, std::function<void()> fn) {
