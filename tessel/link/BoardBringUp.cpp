@@ -20,14 +20,6 @@ constexpr std::int32_t kProductId = 0xB032;
 constexpr const char* kFirmwareName = "QM4730 Protocol FX2 - Version 4.hex";
 constexpr std::size_t kMaxPathLength = 512;
 
-// Nothing when the reply delivered no value (another register's echo, data past the packet).
-std::optional<std::int32_t> ReadChipRegister(int address) {
-    std::array<std::int32_t, 1> value{0};
-    std::int16_t replyStatus = 0;
-    if (!ReadRegisters(address, 1, ChipSpace, 0, replyStatus, value)) return std::nullopt;
-    return value[0];
-}
-
 // The record the board must carry for this chip; none for chips below 0x1470, whose boards
 // keep their EEPROM untouched.
 std::optional<int> RecordForPartId(std::int32_t partId) {
@@ -112,7 +104,7 @@ BringUpStep BoardBringUp::CheckIdEeprom() {
         IdEepromRecords[r] = {0xC0, kVendorId & 0xFF, (kVendorId >> 8) & 0xFF, 0x30 + r, 0xB0, 0, 0,
                               0};
     }
-    const std::optional<std::int32_t> partId = ReadChipRegister(chip::PART_ID);
+    const std::optional<std::int32_t> partId = ReadRegister(chip::PART_ID, ChipSpace);
     if (!partId) return BringUpStep::Failed;
     const std::optional<int> record = RecordForPartId(*partId);
     if (!record) return BringUpStep::Ready;

@@ -94,6 +94,13 @@ bool ReadRegisters(int address, int count, RegisterSpace space, int requestIndex
     return true;
 }
 
+std::optional<std::int32_t> ReadRegister(int address, RegisterSpace space) {
+    std::array<std::int32_t, 1> value{0};
+    std::int16_t replyStatus = 0;
+    if (!ReadRegisters(address, 1, space, 0, replyStatus, value)) return std::nullopt;
+    return value[0];
+}
+
 std::int32_t BitsToWord(const std::array<std::int16_t, 16>& bits) {
     std::int32_t word = 0;
     for (int i = 0; i < 16; ++i) word += bits[i] * (1 << i);

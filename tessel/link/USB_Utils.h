@@ -40,6 +40,8 @@ void WriteRegister(int address, std::int32_t value, RegisterSpace space);
 // or whose data would lie outside the packet, stores nothing. Every read waits 5 ms first.
 bool ReadRegisters(int address, int count, RegisterSpace space, int requestIndex,
                    std::int16_t& replyStatus, std::span<std::int32_t> values);
+// One register (count 1, RequestIndex 0); nothing when the reply delivered no value.
+std::optional<std::int32_t> ReadRegister(int address, RegisterSpace space);
 
 // While one lives, a read's 5 ms wait counts from the board's last transfer (or from the end
 // of a wait since), so that what the program does between two reads, showing a record and

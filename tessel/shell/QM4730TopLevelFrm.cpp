@@ -46,14 +46,6 @@ constexpr int kProgressHeight = 14;
 
 constexpr int kFailureStatus = 1;
 
-// Nothing when the reply delivered no value: the window then shows nothing it was not told.
-std::optional<std::int32_t> ReadRegister(int address, RegisterSpace space) {
-    std::array<std::int32_t, 1> value{0};
-    std::int16_t replyStatus = 0;
-    if (!ReadRegisters(address, 1, space, 0, replyStatus, value)) return std::nullopt;
-    return value[0];
-}
-
 bool IsKnownBoardType(std::int32_t type) {
     return type == board::kBoardType1 || type == board::kBoardType58 || type == board::kBoardType70;
 }
