@@ -4,6 +4,7 @@
 
 #include "FakeUsbLibrary.h"
 #include "Platform.h"
+#include "RequestSweep.h"
 #include "TestServices.h"
 #include "USB_Utils.h"
 #include "UsbLibrary.h"
@@ -12,10 +13,9 @@ namespace tessel {
 namespace {
 
 using testing::FakeUsbLibrary;
+using testing::kTransferFailed;
 using testing::ProgramEnded;
 using testing::ShownMessage;
-
-const ShownMessage kCommunicationFailed{"USB communication failed", 16, "Error!"};
 
 class UsbUtilsTest : public ::testing::Test {
 protected:
@@ -191,7 +191,7 @@ TEST_F(UsbUtilsTest, AFailedTransferShowsTheMessageAndEndsTheProgram) {
         FakeUsbLibrary usb;
         usb.FailRequest(0);
         EXPECT_THROW(transfers[i](), ProgramEnded) << "transfer " << i;
-        EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kCommunicationFailed});
+        EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kTransferFailed});
         EXPECT_NE(seams.end.Status().value_or(0), 0);
     }
 }
@@ -199,7 +199,7 @@ TEST_F(UsbUtilsTest, AFailedTransferShowsTheMessageAndEndsTheProgram) {
 TEST_F(UsbUtilsTest, AnUnloadableLibraryIsACommunicationFailure) {
     platform::UsbLibrary::UseLibraryPath("/nonexistent/libOVR_CYUSB_USB4.so");
     EXPECT_THROW(WriteRegister(0x000, 1, ChipSpace), ProgramEnded);
-    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kCommunicationFailed});
+    EXPECT_EQ(seams.boxes.Shown(), std::vector<ShownMessage>{kTransferFailed});
 }
 
 TEST_F(UsbUtilsTest, VendorRequestSendsTheBufferAsItStands) {

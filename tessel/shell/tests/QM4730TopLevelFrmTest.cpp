@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EndStatus;
+using testing::kTransferFailed;
 using testing::ShownMessage;
 using testing::SimulatedBoard;
 
@@ -39,7 +40,6 @@ const ShownMessage kEepromRewritten{
     "Device ID EEPROM has been initialised. Please disconnect and reconnect the board, and "
     "re-launch application.",
     48, "Tessel"};
-const ShownMessage kTransferFailed{"USB communication failed", 16, "Error!"};
 constexpr int kProgressSteps = 43;
 
 class MainWindowTest : public ::testing::Test {
