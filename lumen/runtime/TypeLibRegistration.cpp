@@ -121,14 +121,6 @@ void removeTypeLibKeys(RegistryTree& tree, REFGUID libID, WORD wVerMajor, WORD w
     }
 }
 
-HRESULT RegisterTypeLib(ITypeLib* ptlib, const char* szFullPath, const char* szHelpDir) {
-    TypeLibKeys keys;
-    if (const HRESULT hr = gatherTypeLibKeys(ptlib, szFullPath, szHelpDir, keys); FAILED(hr)) {
-        return hr;
-    }
-    return updateRegistry([&](RegistryTree& tree) { writeTypeLibKeys(tree, keys); });
-}
-
 HRESULT UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID) {
     return updateRegistry(
         [&](RegistryTree& tree) { removeTypeLibKeys(tree, libID, wVerMajor, wVerMinor); });

@@ -38,7 +38,6 @@ void writeTypeLibKeys(RegistryTree& tree, const TypeLibKeys& keys);
 void removeTypeLibKeys(RegistryTree& tree, REFGUID libID, WORD wVerMajor, WORD wVerMinor);
 
 HRESULT LoadTypeLib(const char* szFile, ITypeLib** ppTLib);
-HRESULT RegisterTypeLib(ITypeLib* ptlib, const char* szFullPath, const char* szHelpDir);
 HRESULT UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID lcid);
 // Finds the library registered for the version and locale (falling back to locale 0, then to
 // any registered locale) and loads it. TYPE_E_LIBNOTREGISTERED when there is none.

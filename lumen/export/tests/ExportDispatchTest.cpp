@@ -199,6 +199,7 @@ TEST_F(ExportDispatch, NamesResolveWithoutRegardToCase) {
     object->Release();
 }
 
+// A failed load is not kept: once the type library is registered, the same object dispatches.
 TEST_F(ExportDispatch, DispatchWithoutARegisteredTypeLibraryFailsButTheVtableWorks) {
     ASSERT_EQ(UnRegisterTypeLib(LIBID_LUMENLib, 1, 0, 0x409), S_OK);
     IExport* object = createExport();
@@ -209,6 +210,8 @@ TEST_F(ExportDispatch, DispatchWithoutARegisteredTypeLibraryFailsButTheVtableWor
     LONG value = 0;
     EXPECT_EQ(object->get_NewUpdate(&value), S_OK);
     EXPECT_EQ(value, 1);
+    ASSERT_EQ(callEntry("DllRegisterServer"), S_OK);
+    EXPECT_EQ(invokeGet(object, 4), 1);
     object->Release();
 }
 
