@@ -38,7 +38,6 @@ void StageReadingEngine::Toggle() {
 
 void StageReadingEngine::ChangeRecord(const std::function<void()>& selectRecord) {
     const bool wasReading = reading_;
-    warmUp_ = 0;
     if (wasReading) Toggle();
     selectRecord();
     if (wasReading) Toggle();
@@ -84,7 +83,6 @@ void StageReadingEngine::RunReading() {
 
 bool StageReadingEngine::StartRun(Run& run) {
     reading_ = true;
-    warmUp_ = 0;
     run = Run{};
     if (!view_.ChipIsPowered()) {
         platform::MsgBox("QM4720 is in Shutdown Mode. No Results Available");
@@ -101,13 +99,13 @@ void StageReadingEngine::RunPasses(Run& run) {
         platform::DoEvents();
         if (!reading_) return;
         const bool record = view_.ShownTab() == 1 ? FullRecordPass(run) : CompactRecordPass(run);
-        if (record && warmUp_ < kWarmUpTop) ++warmUp_;
+        if (record && run.warmUp < kWarmUpTop) ++run.warmUp;
     }
 }
 
 bool StageReadingEngine::FullRecordPass(Run& run) {
     if (run.status != 1) {
-        if (warmUp_ >= 1) view_.ShowActivity(kActivityWhite);
+        if (run.warmUp >= 1) view_.ShowActivity(kActivityWhite);
         run.status = StatusPoll(board::RESULT_WINDOW, 1);
         platform::Sleep(20);
         return false;
@@ -116,13 +114,13 @@ bool StageReadingEngine::FullRecordPass(Run& run) {
     run.status = RecordRead(StageRecord::kPieces, record.words);
     if (!record.Whole()) return false;
     const auto& w = record.words;
-    const bool shown = warmUp_ >= kShownRecord;
+    const bool shown = run.warmUp >= kShownRecord;
     if (shown) {
         view_.ShowActivity(kActivityRed);
         view_.ShowResultWords(record, 0, StageRecord::kSecondPiece - 1);
         run.traced[0] = w[StageRecord::CONV_DATA];
     }
-    if (warmUp_ == kRangingRecord) {
+    if (run.warmUp == kRangingRecord) {
         SetUpperLimit(run, w[StageRecord::MAX_AVG]);
         view_.TakeAmbient(w[StageRecord::SF_AMB]);
         SetLowerLimit(run, w[StageRecord::MIN_AVG]);
@@ -147,7 +145,7 @@ bool StageReadingEngine::FullRecordPass(Run& run) {
 bool StageReadingEngine::CompactRecordPass(Run& run) {
     if (run.status != 1) {
         run.status = StatusPoll(board::RESULT_WINDOW, 1);
-        if (warmUp_ >= 1) view_.ShowActivity(kActivityWhite);
+        if (run.warmUp >= 1) view_.ShowActivity(kActivityWhite);
         platform::Sleep(5);
         return false;
     }
@@ -157,12 +155,12 @@ bool StageReadingEngine::CompactRecordPass(Run& run) {
     if (!record.Whole()) return false;
     const auto& w = record.words;
     run.traced = record.Traced();
-    if (warmUp_ == kRangingRecord) {
+    if (run.warmUp == kRangingRecord) {
         SetUpperLimit(run, w[CompactStageRecord::MAX_AVG]);
         SetLowerLimit(run, w[CompactStageRecord::MIN_AVG]);
         view_.TakeAmbient(w[CompactStageRecord::SF_AMB]);
     }
-    if (warmUp_ >= kShownRecord) {
+    if (run.warmUp >= kShownRecord) {
         view_.TakeAmbient(w[CompactStageRecord::SF_AMB]);
         IdleReestimate(run, record);
         const std::int32_t maxAvg = w[CompactStageRecord::MAX_AVG];
@@ -172,7 +170,7 @@ bool StageReadingEngine::CompactRecordPass(Run& run) {
         view_.ShowStatusWords(record.Status());
     }
     ShowTraces(run);
-    if (warmUp_ == kShownRecord) view_.RefreshThresholds();
+    if (run.warmUp == kShownRecord) view_.RefreshThresholds();
     return true;
 }
 
@@ -207,7 +205,7 @@ void StageReadingEngine::SetLowerLimit(Run& run, std::int32_t value) {
 }
 
 void StageReadingEngine::ShowTraces(const Run& run) {
-    const bool shown = warmUp_ >= kShownRecord;
+    const bool shown = run.warmUp >= kShownRecord;
     view_.ShowTraces(run.traced, shown);
     if (shown) view_.KeepRecord(run.traced);
 }

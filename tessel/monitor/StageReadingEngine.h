@@ -82,8 +82,9 @@ public:
     void Unload();
 
 private:
-    // The locals of one run.
+    // The locals of one run. Every start begins them afresh, the warm-up counter included.
     struct Run {
+        int warmUp = 0;
         std::int16_t status = 0;
         std::int32_t upper = 0;
         std::int32_t lower = 0;
@@ -104,7 +105,6 @@ private:
 
     StageReadingView& view_;
     bool reading_ = false;
-    int warmUp_ = 0;
     bool loopOnStack_ = false;
     bool restartPending_ = false;
     bool unloaded_ = false;
