@@ -31,12 +31,13 @@ void RequireRefusalShown(const test::RecordingMessages& messages) {
 
 using Flash = std::array<std::uint8_t, kCodeBytes>;
 
-// The code flash as one array, filled by a file of data records alone: the last record that
-// covers a byte wins.
+// The code flash as one array, filled by the data records (type 00) of an accepted file: the last
+// record that covers a byte wins, and records of other types place nothing.
 Flash FlashOfDataRecords(const std::vector<HexRecord>& records) {
     Flash flash;
     flash.fill(0xFF);
     for (const auto& record : records) {
+        if (record.type != 0) continue;
         std::copy(record.data.begin(), record.data.end(), flash.begin() + record.address);
     }
     return flash;
@@ -56,13 +57,6 @@ Flash FlashOfPart(const sim::VantorPart& part) {
         flash[address] = part.CodeByte(static_cast<std::uint32_t>(address));
     }
     return flash;
-}
-
-bool DataRecordsOnly(const std::vector<HexRecord>& records) {
-    for (const auto& record : records) {
-        if (record.type != 0) return false;
-    }
-    return true;
 }
 
 void RequireDownloadsGiveTheImage(const std::string& path, const Flash& image) {
@@ -104,10 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Flash flash = FlashOfImage(*image);
     fuzz::Require(std::all_of(flash.begin() + limit, flash.end(), [](auto b) { return b == 0xFF; }),
                   "an accepted HEX file places nothing beyond the code size");
-    if (DataRecordsOnly(*records)) {
-        fuzz::Require(flash == FlashOfDataRecords(*records),
-                      "the image holds each data record's bytes, the later record winning");
-    }
+    fuzz::Require(flash == FlashOfDataRecords(*records),
+                  "the image holds each data record's bytes, the later record winning");
     RequireDownloadsGiveTheImage(path, flash);
     return 0;
 }
