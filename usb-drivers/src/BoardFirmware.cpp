@@ -179,19 +179,19 @@ void BoardFirmware::takeMode(std::uint16_t word) {
 void BoardFirmware::OnSequence(std::int64_t timeUs) {
     const std::uint16_t buttons = fingers_.ButtonWord(timeUs);
     const std::uint16_t slider = fingers_.SliderWord(timeUs);
-    commands_.OnSequence(timeUs, buttons, slider, commandSettings());
+    const CommandSettings settings = commandSettings();
+    commands_.OnSequence(timeUs, buttons, slider, settings);
     const std::uint32_t status = chipStatus(chip_);
     const bool due = (regs_[BOARD_CONTROL] & THRESHOLD_MODE) == 0 || status != 0 ||
                      lastStatus_ != 0 || commands_.Waiting();
     lastStatus_ = status;
     if (kind_ == RecordKind::kNone || !due) return;
-    const int boardType = regs_[BOARD_TYPE];
     const CaptureSource source{chip_, commands_.ButtonWord(buttons), commands_.SliderWord(slider),
-                               boardType, sliderParameters()};
+                               settings.boardType, sliderParameters()};
     const std::vector<std::uint16_t> record = BuildRecord(kind_, stage_, source);
     std::copy(record.begin(), record.end(), regs_.begin() + RESULT_WINDOW);
-    carriedButtons_ = CarriesButtonWord(kind_) ? source.buttonWord : 0;
-    carriedSlider_ = CarriesSliderWord(kind_, boardType) ? source.sliderWord : 0;
+    carriedButtons_ = settings.buttonsCarried ? source.buttonWord : 0;
+    carriedSlider_ = settings.sliderCarried ? source.sliderWord : 0;
     ++capturedSeq_;
 }
 

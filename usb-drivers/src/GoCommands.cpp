@@ -81,7 +81,6 @@ void GoCommands::followSlider(std::int64_t timeUs, std::uint16_t slider,
         return;
     }
     const int position = slider & ABSOLUTE_POSITION;
-    touchWord_ = static_cast<std::uint16_t>(SLIDER_ACTIVATION | position);
     if (!touching_) {
         touching_ = true;
         lastPosition_ = position;
@@ -145,7 +144,7 @@ std::uint16_t GoCommands::ButtonWord(std::uint16_t buttons) const {
 
 std::uint16_t GoCommands::SliderWord(std::uint16_t slider) const {
     if (waitingSlide_ == 0) return slider;
-    if ((slider & SLIDER_ACTIVATION) == 0) slider |= touchWord_;
+    if ((slider & SLIDER_ACTIVATION) == 0) slider |= SLIDER_ACTIVATION | lastPosition_;
     return slider | (waitingSlide_ > 0 ? SLIDER_GO_DOWN_COMMAND : SLIDER_GO_UP_COMMAND);
 }
 

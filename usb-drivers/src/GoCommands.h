@@ -57,12 +57,11 @@ private:
     std::array<std::int64_t, kDirections> nextRepeatUs_{-1, -1, -1, -1};  // -1: not held
     int waitingSlide_ = 0;  // slider commands not yet delivered: > 0 go down, < 0 go up
     bool touching_ = false;
-    int lastPosition_ = 0;
+    int lastPosition_ = 0;  // the position of the last sequence with a touch
     std::int64_t lastUs_ = 0;
     std::int64_t travel_ = 0;  // slider travel not yet turned into commands
     int zone_ = 0;             // -1 top end, 1 bottom end, 0 between
     std::int64_t nextAutoscrollUs_ = 0;
-    std::uint16_t touchWord_ = 0;  // activation and position of the last touch
 };
 
 }  // namespace simboard

@@ -183,6 +183,7 @@ TEST_F(FirmwareTest, ButtonAndSliderRegistersFollowTheFingers) {
         const std::uint16_t word = ReadOne(3, kBoard);
         EXPECT_TRUE(word & 0x8000);  // SLIDER_ACTIVATION
         EXPECT_NEAR(word & 0xFF, t * 255 / 1000, 20);
+        EXPECT_EQ(word & 0x3000, 0);  // no mode carries a slider command
         Advance(10);
     }
     Advance(100);

@@ -51,7 +51,15 @@ protected:
     std::vector<Record> Stream(int mode, int count, int pauseMs, int durationMs, During during) {
         Write(10, mode, kBoard);
         Advance(50);
-        int status = PausedRead(10, 1).status();
+        return Follow(PausedRead(10, 1).status(), count, pauseMs, durationMs, during);
+    }
+    std::vector<Record> Stream(int mode, int count, int pauseMs, int durationMs) {
+        return Stream(mode, count, pauseMs, durationMs, [](std::int64_t) {});
+    }
+
+    // The passes of a stream whose mode is already taken, from the ReplyStatus of its last read.
+    template <typename During>
+    std::vector<Record> Follow(int status, int count, int pauseMs, int durationMs, During during) {
         std::vector<Record> records;
         const std::int64_t end = nowMs + durationMs;
         while (nowMs < end) {
@@ -66,9 +74,6 @@ protected:
             }
         }
         return records;
-    }
-    std::vector<Record> Stream(int mode, int count, int pauseMs, int durationMs) {
-        return Stream(mode, count, pauseMs, durationMs, [](std::int64_t) {});
     }
 
     // The JoyPad page's stream, which reads every record, with a swipe from its first pass.
@@ -198,6 +203,15 @@ TEST_F(GoCommandTest, RelativeMovementSetsTheTravelOfOneCommandAndTheDirectionFo
         EXPECT_EQ(down, travel > 0 ? travel / c.relativeMovement : 0);
         EXPECT_EQ(up, travel < 0 ? -travel / c.relativeMovement : 0);
     }
+}
+
+TEST_F(GoCommandTest, AReaderThatPausedFindsNoMoreThan32CommandsWaiting) {
+    Write(4, 1, kBoard);  // a command for every position of travel
+    Write(10, kDemoMode, kBoard);
+    SimBoard_SwipeSlider(0, 255, 500);
+    Advance(1000);  // some 250 commands, and no record read meanwhile
+    const auto records = Follow(0, 6, kJoyPadPace, 3000, [](std::int64_t) {});
+    EXPECT_EQ(SliderCommands(records, 1), (std::pair{32, 0}));
 }
 
 TEST_F(GoCommandTest, EverySliderCommandArrivesThoughTheReadsLagBehind) {
