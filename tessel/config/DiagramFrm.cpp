@@ -481,10 +481,10 @@ void DiagramFrm::CmdExit_Click() {
     close();
 }
 
+// The lamp goes out at once, as its timer would have put it out.
 void DiagramFrm::done(int result) {
     closed_ = true;
-    timer1_.SetEnabled(false);
-    GetOffsetsLed->setValue(0);
+    Timer1_Timer();
     QDialog::done(result);
 }
 
