@@ -395,13 +395,13 @@ void DiagramFrm::OpenDialog() {
 }
 
 // The handshake yields to the window's events: a second click meanwhile would open a second
-// dialog after the first.
+// dialog after the first, and a window closed meanwhile has nothing to open a dialog above.
 void DiagramFrm::AdcCmd_Click() {
     if (converterHandshake_) return;
     converterHandshake_ = true;
     const bool taken = ModeHandshake(board::MODE_CDC_CONVERTER).has_value();
     converterHandshake_ = false;
-    if (taken) OpenDialog<AdcFrm>();
+    if (taken && !closed_) OpenDialog<AdcFrm>();
 }
 
 void DiagramFrm::CmdAmbComp_Click() {
@@ -481,10 +481,10 @@ void DiagramFrm::CmdExit_Click() {
     close();
 }
 
+// The lamp goes out at once, as its timer would have put it out.
 void DiagramFrm::done(int result) {
     closed_ = true;
-    timer1_.SetEnabled(false);
-    GetOffsetsLed->setValue(0);
+    Timer1_Timer();
     QDialog::done(result);
 }
 

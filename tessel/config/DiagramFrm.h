@@ -104,6 +104,7 @@ private:
     OneShotTimer timer1_{1000, [this] { Timer1_Timer(); }};
     // "Get all offsets" runs under way: a second click between stages starts one inside the first.
     int offsetRuns_ = 0;
+    // Set once "Close" or the close box ended the window; handlers still on the stack stop.
     bool closed_ = false;
     bool converterHandshake_ = false;
 };

@@ -225,6 +225,21 @@ TEST_F(DiagramFrmTest, ConverterButtonClickedAgainDuringItsHandshakeOpensOneDial
                   BoardWrite(board::MODE_SELECT, 0x0F00), BoardRead(board::MODE_SELECT)}));
 }
 
+// "Close" lands while the handshake yields: the handshake still ends, but no dialog opens
+// above a block diagram that is gone.
+TEST_F(DiagramFrmTest, ConverterButtonOpensNoDialogOnceTheWindowClosedDuringItsHandshake) {
+    auto frm = Loaded();
+    frm->show();
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, 1);
+    seams.pump.SetHook([&](int pass) {
+        if (pass == 1) frm->CmdExit->click();
+    });
+    EXPECT_EQ(ModalsOpenedBy([&] { frm->AdcCmd->click(); }), 0);
+    seams.pump.SetHook({});
+    EXPECT_FALSE(frm->isVisible());
+    EXPECT_TRUE(seams.boxes.Shown().empty());
+}
+
 TEST_F(DiagramFrmTest, EachDialogButtonOpensItsDialogModally) {
     auto frm = Loaded();
     const std::pair<platform::LcButton*, const char*> buttons[] = {
