@@ -195,10 +195,7 @@ void SliderParameters::RescaleGroup(int group, std::int32_t v) {
 std::optional<std::int32_t> SliderParameters::WriteAndReadBack(int address, std::int32_t v) {
     WriteRegister(address, v, BoardSpace);
     platform::Sleep(kParameterSettleMs);
-    std::array<std::int32_t, 1> readBack{};
-    std::int16_t replyStatus = 0;
-    if (!ReadRegisters(address, 1, BoardSpace, 0, replyStatus, readBack)) return std::nullopt;
-    return readBack[0];
+    return ReadRegister(address, BoardSpace);
 }
 
 // A single-line box has nothing to scroll; showing the end of its text is the same intent.

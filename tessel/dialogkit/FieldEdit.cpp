@@ -4,15 +4,8 @@
 
 namespace tessel {
 
-std::optional<std::int32_t> ReadOneRegister(int address, RegisterSpace space) {
-    std::int16_t replyStatus = 0;
-    std::array<std::int32_t, 1> value{};
-    if (!ReadRegisters(address, 1, space, 0, replyStatus, value)) return std::nullopt;
-    return value[0];
-}
-
 bool WriteField(int address, RegisterSpace space, Field field, std::int32_t fieldValue) {
-    const auto read = ReadOneRegister(address, space);
+    const auto read = ReadRegister(address, space);
     if (!read) return false;
     WriteRegister(address, PutField(*read, field, fieldValue), space);
     return true;

@@ -12,13 +12,11 @@
 
 namespace tessel {
 
-// One register (count 1, RequestIndex 0); nothing when the reply delivered no value.
-std::optional<std::int32_t> ReadOneRegister(int address, RegisterSpace space);
 inline std::optional<std::int32_t> ReadChipRegister(int address) {
-    return ReadOneRegister(address, ChipSpace);
+    return ReadRegister(address, ChipSpace);
 }
 inline std::optional<std::int32_t> ReadBoardRegister(int address) {
-    return ReadOneRegister(address, BoardSpace);
+    return ReadRegister(address, BoardSpace);
 }
 
 // Read-modify-write of one field; the write happens also when the value is unchanged.
