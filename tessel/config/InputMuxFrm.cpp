@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -85,7 +84,7 @@ std::vector<FieldName> CinFieldNames(int firstInput, int inputs) {
 
 }  // namespace
 
-InputMuxFrm::InputMuxFrm(QWidget* parent) : QDialog(parent) {
+InputMuxFrm::InputMuxFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("InputMuxFrm");
     setWindowTitle("Input Configuration");
 
@@ -427,16 +426,10 @@ void InputMuxFrm::cmdClose_Click() {
     close();
 }
 
-void InputMuxFrm::done(int result) {
+void InputMuxFrm::Form_Unload() {
     ready_.Stop();
     timer2_.SetEnabled(false);
     timer3_.SetEnabled(false);
-    QDialog::done(result);
-}
-
-void InputMuxFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

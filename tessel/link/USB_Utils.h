@@ -40,6 +40,8 @@ void WriteRegister(int address, std::int32_t value, RegisterSpace space);
 // or whose data would lie outside the packet, stores nothing. Every read waits 5 ms first.
 bool ReadRegisters(int address, int count, RegisterSpace space, int requestIndex,
                    std::int16_t& replyStatus, std::span<std::int32_t> values);
+// Reads values.size() registers (RequestIndex 0) for a caller that has no use for the status.
+bool ReadRegisters(int address, RegisterSpace space, std::span<std::int32_t> values);
 // One register (count 1, RequestIndex 0); nothing when the reply delivered no value.
 std::optional<std::int32_t> ReadRegister(int address, RegisterSpace space);
 

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "BoardRegisters.h"
@@ -77,7 +76,7 @@ std::optional<std::int32_t> SetupBoxNumber(const QLineEdit* box) {
 
 }  // namespace
 
-RRTabStageFrm::RRTabStageFrm(QWidget* parent) : QDialog(parent) {
+RRTabStageFrm::RRTabStageFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("RRTabStageFrm");
     SSTab1 = new platform::SSTab(this);
     SSTab1->setObjectName("SSTab1");
@@ -675,20 +674,11 @@ void RRTabStageFrm::cmdClose_Click() {
 }
 
 void RRTabStageFrm::Form_Unload() {
+    if (unloaded_) return;
     resultsFile_.Close();
     engine_.Unload();
     ready_.Stop();
     unloaded_ = true;
-}
-
-void RRTabStageFrm::done(int result) {
-    if (!unloaded_) Form_Unload();
-    QDialog::done(result);
-}
-
-void RRTabStageFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel
