@@ -8,6 +8,7 @@
 
 #include "FieldEdit.h"
 #include "GeneralFormDef.h"
+#include "Label.h"
 #include "NumberText.h"
 #include "OffsetCalibration.h"
 #include "Platform.h"
@@ -19,6 +20,8 @@ namespace tessel {
 using namespace chip;
 
 namespace {
+
+using platform::MakeLabel;
 
 constexpr const char* kOffsetMessage = "Value must be a decimal number under 64";
 constexpr const char* kOffsetTip = "Type a value, then press Enter, or use the arrows";
@@ -48,12 +51,6 @@ QString Capacitance(std::int32_t offset) {
 
 QString Plain(std::int32_t value) {
     return QString::fromStdString(PlainForm(value));
-}
-
-QLabel* MakeLabel(const QString& text, const QString& name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
 }
 
 QFrame* MakeLine(const QString& name, QFrame::Shape shape, QWidget* parent) {
