@@ -8,6 +8,7 @@
 #include "ChipRegisters.h"
 #include "Platform.h"
 #include "UsbLibrary.h"
+#include "UsbTransfer.h"
 
 namespace tessel {
 
