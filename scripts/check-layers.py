@@ -5,7 +5,7 @@ The table's "may use" column is the rule. Every #include "X.h" in tessel/ is map
 folder that holds X.h; an include of a folder that the including folder may not use fails, and
 so does a folder whose CMakeLists.txt links, or whose README.md's "May use:" line names, other
 folders than its rule. A folder's tests (tests/, bench/, fuzz/) may use what the folder may use,
-the folder itself and the test support platform/testing/; no folder includes another's tests.
+the folder itself and the test support testing/; no folder includes another's tests.
 
 Usage: check-layers.py [tessel folder]    (default: tessel/ beside this script's folder)
 """
@@ -15,7 +15,7 @@ import re
 import sys
 
 TEST_DIRS = ("tests", "bench", "fuzz")
-TEST_SUPPORT = "platform/testing/"
+TEST_SUPPORT = "testing/"
 
 
 def read_rules(readme):
