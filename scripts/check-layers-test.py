@@ -30,8 +30,9 @@ TREE = {
                                     "#include <QMessageBox>\n#include <Usb.h>\n",
     "tessel/app/tests/AppFixture.h": "#pragma once\n",
     "tessel/testing/README.md": "May use: `platform/`.\n",
-    "tessel/testing/CMakeLists.txt": "add_library(tessel_testing STATIC Pump.cpp)\n"
-                                     "target_link_libraries(tessel_testing PUBLIC tessel_platform)\n",
+    "tessel/testing/CMakeLists.txt":
+        "add_library(tessel_testing STATIC Pump.cpp)\n"
+        "target_link_libraries(tessel_testing PUBLIC tessel_platform)\n",
     "tessel/testing/Pump.h": '#pragma once\n#include "Platform.h"\n#include <Usb.h>\n',
     "tessel/testing/Pump.cpp": '#include "Pump.h"\n',
     "tessel/platform/README.md": "May use: nothing of Tessel.\n",
@@ -40,7 +41,8 @@ TREE = {
     "tessel/platform/Platform.cpp": '#include "Platform.h"\n#include <QMessageBox>\n'
                                     "void Wait() { std::this_thread::sleep_for(kTick); }\n",
     "torrin/README.md": TABLE + "| `app/` | a | `engine/` |\n| `sim/` | s | `engine/` |\n"
-                                "| `testing/` | t | `engine/` |\n| `engine/` | e | the standard library |\n",
+                                "| `testing/` | t | `engine/` |\n"
+                                "| `engine/` | e | the standard library |\n",
     "torrin/app/CMakeLists.txt": "add_library(torrin_app STATIC Window.cpp)\n"
                                  "target_link_libraries(torrin_app PUBLIC torrin_engine)\n",
     "torrin/app/Window.h": "#pragma once\n",
@@ -49,14 +51,16 @@ TREE = {
                                  "target_link_libraries(torrin_sim PUBLIC torrin_engine)\n",
     "torrin/sim/Part.h": '#pragma once\n#include "Engine.h"\n',
     "torrin/sim/Part.cpp": '#include "Part.h"\n',
-    "torrin/testing/CMakeLists.txt": "add_library(torrin_test_support STATIC View.cpp)\n"
-                                     "target_link_libraries(torrin_test_support PUBLIC torrin_engine)\n",
+    "torrin/testing/CMakeLists.txt":
+        "add_library(torrin_test_support STATIC View.cpp)\n"
+        "target_link_libraries(torrin_test_support PUBLIC torrin_engine)\n",
     "torrin/testing/View.h": '#pragma once\n#include "Engine.h"\n',
     "torrin/testing/View.cpp": '#include "View.h"\n',
     "torrin/engine/CMakeLists.txt": "add_library(torrin_engine STATIC Engine.cpp)\n",
     "torrin/engine/Engine.h": "#pragma once\n",
     "torrin/engine/Engine.cpp": '#include "Engine.h"\n',
-    "torrin/engine/tests/EngineTest.cpp": '#include "Engine.h"\n#include "Part.h"\n#include "View.h"\n',
+    "torrin/engine/tests/EngineTest.cpp":
+        '#include "Engine.h"\n#include "Part.h"\n#include "View.h"\n',
     "torrin/engine/tests/EngineFixture.h": "#pragma once\n",
     "lumen/README.md": TABLE + "| `export/` | e | `runtime/` |\n| `testing/` | t | nothing |\n"
                                "| `runtime/` | r | nothing |\n",
@@ -75,7 +79,8 @@ TREE = {
     "usb-drivers/include/Usb.h": "#pragma once\n",
     "usb-drivers/src/Model.h": "#pragma once\n",
     "usb-drivers/src/Model.cpp": '#include "Model.h"\n#include "Usb.h"\n',
-    "usb-drivers/tests/ModelTest.cpp": '#include "Model.h"\n#include "Usb.h"\n#include "Fixture.h"\n',
+    "usb-drivers/tests/ModelTest.cpp":
+        '#include "Model.h"\n#include "Usb.h"\n#include "Fixture.h"\n',
     "usb-drivers/tests/Fixture.h": "#pragma once\n",
 }
 

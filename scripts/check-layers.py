@@ -174,7 +174,8 @@ class LayerTable:
         for name, paths in sorted(program.headers.items()):
             if len(paths) > 1:
                 places = ", ".join(program.shown(p) for p in paths)
-                problems.append(f"{name} lies in more than one folder ({places}): includes are by name")
+                problems.append(
+                    f"{name} lies in more than one folder ({places}): includes are by name")
 
     def check_includes(self, program, rules, problems):
         for path in program.files:
@@ -187,9 +188,7 @@ class LayerTable:
             if used is None or folder is None or test_dir_of(program, target):
                 continue  # not the program's, reported above, or the tests' own rule
             is_test = test_dir_of(program, path) is not None
-            if used == folder or used in rules[folder]:
-                continue
-            if is_test and used in self.test_support:
+            if used == folder or used in rules[folder] or (is_test and used in self.test_support):
                 continue
             problems.append(f"{program.shown(path)}:{number}: includes \"{included}\" of {used}, "
                             f"but {self.describe(folder, rules, is_test)}")
@@ -258,8 +257,8 @@ class TesselSeamsInPlatform:
 
     name = "tessel-seams-in-platform"
     advice = ("show message boxes and file dialogs, and wait, through the seams of "
-              "tessel/platform/Platform.h (MsgBox, the file dialogs, the clock's waits), so "
-              "that tests can answer and time them")
+              "tessel/platform/Platform.h (MsgBox, ShowFileDialog, Sleep), so that tests can "
+              "answer them and run them on their own clock")
     uses = re.compile(r"\bQMessageBox\b|\bQFileDialog\b|"
                       r"\b(?:sleep|usleep|nanosleep|msleep|sleep_for|sleep_until)\s*\(")
 
@@ -279,7 +278,8 @@ class TesselSeamsInPlatform:
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
                 found = self.uses.search(line.split("//")[0])
                 if found:
-                    problems.append(f"{program.shown(path)}:{number}: uses {found.group(0).strip('( ')}")
+                    used = found.group(0).rstrip("( ")
+                    problems.append(f"{program.shown(path)}:{number}: uses {used}")
         return problems
 
 
