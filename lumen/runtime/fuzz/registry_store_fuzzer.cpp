@@ -12,7 +12,7 @@
 #include <string>
 
 #include "runtime/Registry.h"
-#include "runtime/fuzz/FuzzCheck.h"
+#include "testing/FuzzCheck.h"
 
 namespace {
 

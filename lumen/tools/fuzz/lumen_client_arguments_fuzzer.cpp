@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ClientArguments.h"
-#include "runtime/fuzz/FuzzCheck.h"
+#include "testing/FuzzCheck.h"
 
 namespace {
 
