@@ -44,16 +44,64 @@ TEST_F(SharedBlockLifetime, AnotherProcessSeesAPutAtOnce) {
     EXPECT_EQ(first->wait(), 0);
 }
 
-// A decimal is a 32-bit signed value, a hexadecimal the value's 32 bits; beyond, nothing wraps.
-TEST_F(SharedBlockLifetime, ClientValuesAreDecimalOrHexadecimalNeverOctal) {
-    EXPECT_EQ(clientRun({"X_AxisStatus=010", "X_AxisStatus", "Y_AxisStatus=-0x10", "Y_AxisStatus",
-                         "NewUpdate=-2147483648", "NewUpdate"}),
-              "X_AxisStatus=10\nY_AxisStatus=-16\nNewUpdate=-2147483648\n");
-    for (const char* refused :
-         {"NewUpdate=0x100000000", "NewUpdate=2147483648", "NewUpdate=4294967295",
-          "NewUpdate=-2147483649", "NewUpdate=-0x80000001", "NewUpdate=12abc", "NewUpdate="}) {
+// Two forms are taken, each with an optional "-": a decimal within 32 signed bits, and a
+// 0x-hexadecimal that gives the value's 32 bits. Nothing else is, and nothing beyond wraps.
+TEST_F(SharedBlockLifetime, ClientTakesOnlyDecimalsAndHexadecimalsNeverOctal) {
+    struct Taken {
+        const char* text;
+        const char* stored;
+    };
+    const Taken taken[] = {
+        {"010", "10"},
+        {"-0x10", "-16"},
+        {"0XfF", "255"},
+        {"-2147483648", "-2147483648"},
+        {"2147483647", "2147483647"},
+        {"0xFFFFFFFF", "-1"},
+        {"-0x80000000", "-2147483648"},
+        {"-0", "0"},
+    };
+    for (const Taken& t : taken) {
+        EXPECT_EQ(clientRun({std::string("NewUpdate=") + t.text, "NewUpdate"}),
+                  std::string("NewUpdate=") + t.stored + "\n")
+            << t.text;
+    }
+    const char* refused[] = {
+        " 5",
+        "\t5",
+        "\n5",
+        "5 ",
+        "+5",
+        "+0x5",
+        "--5",
+        "-+5",
+        "- 5",
+        "0x",
+        "-0x",
+        "0x+5",
+        "0x-5",
+        "0x 5",
+        "5.0",
+        "1e3",
+        "0b1",
+        "12abc",
+        "",
+        "-",
+        "0x100000000",
+        "2147483648",
+        "4294967295",
+        "-2147483649",
+        "-0x80000001",
+        "99999999999999999999",
+    };
+    for (const char* text : refused) {
         std::string output;
-        EXPECT_EQ(runProgram({LUMEN_CLIENT_PATH, refused}, &output), 1) << refused;
+        EXPECT_EQ(runProgram({LUMEN_CLIENT_PATH, std::string("NewUpdate=") + text, "NewUpdate"},
+                             &output, ChildErrors::InOutput),
+                  1)
+            << '"' << text << '"';
+        EXPECT_EQ(output, std::string("lumen-client: not a 32-bit value: NewUpdate=") + text +
+                              ": 0x80070057\n");
     }
 }
 
