@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 
 #include "LumenSandbox.h"
@@ -21,6 +22,15 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         std::string output;
         EXPECT_EQ(runProgram(command, &output), 0);
+        return output;
+    }
+
+    // A client run that must find the block free at once: a lock left behind would hold it
+    // for the full two seconds of its patience.
+    static std::string clientRunAtOnce(const std::vector<std::string>& arguments) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string output = clientRun(arguments);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         return output;
     }
 
@@ -132,6 +142,58 @@ TEST_F(SharedBlockLifetime, KilledProcessDoesNotEndTheBlockForTheOthers) {
     survivor->closeInput();
     EXPECT_EQ(survivor->wait(), 0);
     EXPECT_EQ(clientRun({"Y_AxisStatus"}), "Y_AxisStatus=0\n");
+}
+
+// A child forked without exec holds the block in its own right. Whichever of the two leaves
+// first, and by whichever way, new clients see the child's last put and attach at once, and the
+// block goes with the last holder.
+TEST_F(SharedBlockLifetime, AForkedChildHoldsTheBlockInItsOwnRight) {
+    for (const char* first : {"child", "parent"}) {
+        for (const char* how : {"exit", "unload"}) {
+            for (const bool beside : {false, true}) {
+                SCOPED_TRACE(std::string(first) + " leaves first by " + how +
+                             (beside ? ", beside another holder" : ", alone"));
+                std::unique_ptr<ChildProcess> other;
+                if (beside) other = holder("Y_AxisStatus=9");
+                ChildProcess pair({LUMEN_FORKING_CLIENT_PATH, first, how});
+                ASSERT_EQ(pair.readLine(), "ready");
+                EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0"}), "X_AxisSensorValue0=4242\n");
+
+                pair.writeLine("");
+                ASSERT_EQ(pair.readLine(), "first left");
+                EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0"}), "X_AxisSensorValue0=4242\n");
+
+                pair.writeLine("");
+                if (std::string(how) == "unload") {
+                    ASSERT_EQ(pair.readLine(), "second left");
+                    EXPECT_EQ(sandbox_.rawBlock().has_value(), beside);
+                }
+                pair.closeInput();
+                EXPECT_EQ(pair.readAll(), "");
+                EXPECT_EQ(pair.wait(), 0);
+                if (beside) {
+                    EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0", "Y_AxisStatus"}),
+                              "X_AxisSensorValue0=4242\nY_AxisStatus=9\n");
+                    other->closeInput();
+                    EXPECT_EQ(other->wait(), 0);
+                }
+                EXPECT_FALSE(sandbox_.rawBlock().has_value()) << "the last holder left";
+                EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0"}), "X_AxisSensorValue0=1\n");
+            }
+        }
+    }
+}
+
+TEST_F(SharedBlockLifetime, AForkedChildThatExecsHoldsNothing) {
+    ChildProcess parent({LUMEN_FORKING_CLIENT_PATH, "exec"});
+    ASSERT_EQ(parent.readLine(), "ready");
+    parent.writeLine("");
+    ASSERT_EQ(parent.readLine(), "left");
+    EXPECT_FALSE(sandbox_.rawBlock().has_value()) << "the exec'd child still holds the block";
+    EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0"}), "X_AxisSensorValue0=1\n");
+    parent.closeInput();
+    EXPECT_EQ(parent.readAll(), "");
+    EXPECT_EQ(parent.wait(), 0);
 }
 
 TEST_F(SharedBlockLifetime, ConcurrentWritersAndReadersSeeNoTornValue) {
