@@ -133,6 +133,7 @@ int reopenWhileNamed(int fd, const std::string& name) {
                       ours.st_dev == named.st_dev && ours.st_ino == named.st_ino;
     if (same) return current;
     ::close(current);
+    errno = ENOENT;
     return -1;
 }
 
@@ -166,16 +167,24 @@ int openOwnBehindGate(const std::string& name, Clock::time_point deadline) {
     }
 }
 
-SharedExportData* mapBlock(int fd) {
+// Maps the block through a description of its own that never holds a lock. A mapping keeps the
+// description it was made through open, and a forked child inherits the mapping: made through
+// our locked description, it would keep our locks alive in the child after we die.
+SharedExportData* mapBlock(int fd, const std::string& name) {
+    const int unlocked = reopenWhileNamed(fd, name);
+    if (unlocked < 0) return nullptr;
     void* address =
-        ::mmap(nullptr, sizeof(SharedExportData), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::mmap(nullptr, sizeof(SharedExportData), PROT_READ | PROT_WRITE, MAP_SHARED, unlocked, 0);
+    const int error = errno;
+    ::close(unlocked);
+    errno = error;
     return address == MAP_FAILED ? nullptr : static_cast<SharedExportData*>(address);
 }
 
 // Only called with the attached byte write-locked: no other process has the block attached.
-SharedExportData* createBlock(int fd) {
+SharedExportData* createBlock(int fd, const std::string& name) {
     if (::ftruncate(fd, sizeof(SharedExportData)) != 0) return nullptr;
-    SharedExportData* data = mapBlock(fd);
+    SharedExportData* data = mapBlock(fd, name);
     if (data == nullptr) return nullptr;
     for (unsigned slot = 0; slot < 16; ++slot) {
         storeExportSlot(*data, static_cast<ExportSlot>(slot), kInitialValues[slot]);
@@ -188,7 +197,7 @@ SharedExportData* mapAttached(int fd, const std::string& name, bool first) {
         report(name, refusal);
         return nullptr;
     }
-    SharedExportData* data = first ? createBlock(fd) : mapBlock(fd);
+    SharedExportData* data = first ? createBlock(fd, name) : mapBlock(fd, name);
     if (data == nullptr) {
         report(name, std::string("cannot be mapped: ") + std::strerror(errno));
         if (first) ::shm_unlink(name.c_str());

@@ -1,12 +1,12 @@
 // A client that forks without exec, for the tests of a forked child's hold on the block:
-//   lumen_forking_client <parent|child> <exit|unload>
+//   lumen_forking_client <parent|child> <exit|unload|kill>
 //   lumen_forking_client exec
 // The parent creates an Export object, puts X_AxisSensorValue0=1111 and forks; the child puts
 // 4242, and the parent prints "ready". The first line on standard input makes the process named
-// first leave: by exit() with its object alive, or by releasing the object and unloading the
-// library. The other then prints "first left", and leaves the same way at the next line; after
-// an unload it prints "second left" and stays until its input ends. A process that unloaded
-// stays until the other has ended.
+// first leave: by exit() with its object alive, by releasing the object and unloading the
+// library, or by SIGKILL. The other then prints "first left", and leaves the same way at the
+// next line (by exit() after a kill); after an unload it prints "second left" and stays until
+// its input ends. A process that unloaded stays until the other has ended.
 // With "exec" the child execs sleep(1) instead; the parent prints "ready" once the child has
 // exec'd, unloads at the first line and prints "left", and ends the child at end of input.
 
@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
     if (execs) return execCase(object);
 
     const bool parentFirst = std::strcmp(argv[1], "parent") == 0;
-    const bool byExit = std::strcmp(argv[2], "exit") == 0;
+    const bool byKill = std::strcmp(argv[2], "kill") == 0;
+    const bool byExit = byKill || std::strcmp(argv[2], "exit") == 0;
     int link[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) return 1;
     const pid_t child = ::fork();
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
         say("first left");
     }
     readLine();
+    if (byKill && first) ::raise(SIGKILL);
     if (byExit) std::exit(0);  // the library's finalisers run with the object still alive
     unload(object);
     if (first) {

@@ -149,7 +149,7 @@ TEST_F(SharedBlockLifetime, KilledProcessDoesNotEndTheBlockForTheOthers) {
 // block goes with the last holder.
 TEST_F(SharedBlockLifetime, AForkedChildHoldsTheBlockInItsOwnRight) {
     for (const char* first : {"child", "parent"}) {
-        for (const char* how : {"exit", "unload"}) {
+        for (const char* how : {"exit", "unload", "kill"}) {
             for (const bool beside : {false, true}) {
                 SCOPED_TRACE(std::string(first) + " leaves first by " + how +
                              (beside ? ", beside another holder" : ", alone"));
@@ -170,7 +170,9 @@ TEST_F(SharedBlockLifetime, AForkedChildHoldsTheBlockInItsOwnRight) {
                 }
                 pair.closeInput();
                 EXPECT_EQ(pair.readAll(), "");
-                EXPECT_EQ(pair.wait(), 0);
+                const bool parentKilled =
+                    std::string(how) == "kill" && std::string(first) == "parent";
+                EXPECT_EQ(pair.wait(), parentKilled ? 128 + SIGKILL : 0);
                 if (beside) {
                     EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0", "Y_AxisStatus"}),
                               "X_AxisSensorValue0=4242\nY_AxisStatus=9\n");
