@@ -20,8 +20,9 @@ inline std::chrono::nanoseconds WireTime(std::int64_t bytes, std::int32_t baudra
     return std::chrono::nanoseconds(bytes * kBitsPerByte * 1'000'000'000 / baudrate);
 }
 
-// When a read of `count` bytes gives up: `timeout` milliseconds after the frame before it has
-// left the line (or after now, when that is later), plus the reply's own time on the wire.
+// When a read of `count` bytes gives up: `timeout` milliseconds counted from `frameLeft`, the
+// moment the frame written before the read had wholly left the line (or from now, when that is
+// later), plus the reply's own time on the wire.
 inline LineClock::time_point ReadDeadline(LineClock::time_point frameLeft, std::int32_t timeout,
                                           std::int32_t count, std::int32_t baudrate) {
     return std::max(LineClock::now(), frameLeft) + std::chrono::milliseconds(timeout) +
