@@ -34,7 +34,7 @@ inline LineClock::time_point ReadDeadline(LineClock::time_point frameLeft, std::
 // own time on the wire, a few byte times, and never less than `kLateReplyAllowance` (a USB adapter
 // passes on what it received only every few milliseconds, and a busy part answers a little late).
 inline constexpr std::int64_t kQuietBytes = 4;
-inline constexpr std::chrono::milliseconds kLateReplyAllowance{100};
+inline constexpr std::chrono::milliseconds kLateReplyAllowance{200};
 
 inline std::chrono::nanoseconds ResyncQuietSpan(std::int32_t count, std::int32_t baudrate) {
     return std::max({std::chrono::nanoseconds(kLateReplyAllowance), WireTime(count, baudrate),

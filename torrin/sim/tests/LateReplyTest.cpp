@@ -35,9 +35,10 @@ struct LateCase {
     bool verify = false;
     bool runAfterwards = false;  // the Run action follows the download
     // How long after the host's time-out the part answers; 10 ms leaves a read-back (22 ms on the
-    // wire) still arriving when the read gives up, 30 ms has every reply start after that.
-    std::chrono::milliseconds lateBy = 30ms;
+    // wire) still arriving when the read gives up, 60 ms has every reply start well after that.
+    std::chrono::milliseconds lateBy = 60ms;
     std::vector<std::string> log;  // "{hex}" and "{data}" stand for the files' paths
+    std::string heard;             // the letters of the frames the part heard, in order
     std::int32_t pcBaudrate = 9600;
     std::int32_t partBaudrate = 9600;
 };
@@ -87,30 +88,38 @@ std::vector<std::string> WithRun(std::vector<std::string> lines, const std::stri
 // The frames of a download to a part 812 in order: I (start-up), I (reset), B, A, Q Q (pages 0
 // and 2), V x 248 when verifying, E E (data lines), E S (security), F, B, U.
 const LateCase kCases[] = {
-    {.name = "IdentifyAtStartUp", .late = {sim::kIdentify, 1}, .log = kAllGood},
+    {.name = "IdentifyAtStartUp",
+     .late = {sim::kIdentify, 1},
+     .log = kAllGood,
+     .heard = "IIBAQQEEESFBU"},
     {.name = "IdentifyAtStartUpThenRefused",
      .late = {sim::kIdentify, 1},
      .refused = PlannedFrame{sim::kIdentify, 2},
-     .log = {"", "Configuration: COM1, 9600 baud", "RESETTING PART: failed"}},
+     .log = {"", "Configuration: COM1, 9600 baud", "RESETTING PART: failed"},
+     .heard = "II"},
     {.name = "SwitchUp",
      .late = {'B', 1},
      .log = {"", "Configuration: COM1, 9600 baud", "RESETTING PART: OK",
              "Baudrate = 9600... failed", "ERASING CODE AND DATA... failed",
              "Baudrate = 9600... failed"},
+     .heard = "IIB",
      .partBaudrate = 115200},
     {.name = "SwitchBack",
      .late = {'B', 2},
      .log = Log({"ERASING CODE AND DATA... OK", "DOWNLOADING CODE [{hex}]:..........OK",
                  "DOWNLOADING DATA [{data}]:..........OK", "DOWNLOADING SECURITY BITS: ... OK",
                  "Baudrate = 115200... failed", "STARTING USER CODE: ... failed"}),
+     .heard = "IIBAQQEEESFB",
      .pcBaudrate = 115200},
     {.name = "Erase",
      .late = {'A', 1},
-     .log = Log({"ERASING CODE AND DATA... failed", "Baudrate = 9600... OK"})},
+     .log = Log({"ERASING CODE AND DATA... failed", "Baudrate = 9600... OK"}),
+     .heard = "IIBAB"},
     {.name = "EraseThenRefused",
      .late = {'A', 1},
      .refused = PlannedFrame{'B', 2},
      .log = Log({"ERASING CODE AND DATA... failed", "Baudrate = 115200... failed"}),
+     .heard = "IIBAB",
      .pcBaudrate = 115200,
      .partBaudrate = 115200},
     {.name = "Page",
@@ -118,52 +127,65 @@ const LateCase kCases[] = {
      .log = Log({"ERASING CODE AND DATA... OK", "DOWNLOADING CODE [{hex}]:..........Failed",
                  "..........OK", "DOWNLOADING DATA [{data}]:..........OK",
                  "DOWNLOADING SECURITY BITS: ... OK", "Baudrate = 9600... OK",
-                 "STARTING USER CODE: ... OK"})},
+                 "STARTING USER CODE: ... OK"}),
+     .heard = "IIBAQWWEEESFBU"},
     {.name = "PageThenRefused",
      .late = {'Q', 1},
      .refused = PlannedFrame{'W', 1},
      .log = Log({"ERASING CODE AND DATA... OK", "DOWNLOADING CODE [{hex}]:..........Failed",
-                 "..........Failed", "Baudrate = 9600... OK"})},
+                 "..........Failed", "Baudrate = 9600... OK"}),
+     .heard = "IIBAQWB"},
     {.name = "Record",
      .late = {'W', 1},
      .refusedBefore = PlannedFrame{'Q', 1},
      .log = Log({"ERASING CODE AND DATA... OK", "DOWNLOADING CODE [{hex}]:..........Failed",
-                 "..........Failed", "Baudrate = 9600... OK"})},
+                 "..........Failed", "Baudrate = 9600... OK"}),
+     .heard = "IIBAQWB"},
     {.name = "RecordThenRefused",
      .late = {'W', 1},
      .refused = PlannedFrame{'B', 2},
      .refusedBefore = PlannedFrame{'Q', 1},
      .log = Log({"ERASING CODE AND DATA... OK", "DOWNLOADING CODE [{hex}]:..........Failed",
                  "..........Failed", "Baudrate = 115200... failed"}),
+     .heard = "IIBAQWB",
      .pcBaudrate = 115200,
      .partBaudrate = 115200},
     {.name = "ReadBack",
      .late = {'V', 1},
      .verify = true,
      .lateBy = 10ms,
-     .log = WithVerify(kAllGood)},
+     .log = WithVerify(kAllGood),
+     .heard = "IIBAQQ" + std::string(249, 'V') + "EEESFBU"},
     {.name = "ReadBackThenRefused",
      .late = {'V', 1},
      .refused = PlannedFrame{'V', 2},
      .verify = true,
-     .log = WithVerify(kAllGood)},
+     .log = WithVerify(kAllGood),
+     .heard = "IIBAQQ" + std::string(250, 'V') + "EEESFBU"},
     {.name = "DataPage",
      .late = {'E', 2},
      .log = Log({"ERASING CODE AND DATA... OK", "DOWNLOADING CODE [{hex}]:..........OK",
-                 "DOWNLOADING DATA [{data}]:..........Failed", "Baudrate = 9600... OK"})},
+                 "DOWNLOADING DATA [{data}]:..........Failed", "Baudrate = 9600... OK"}),
+     .heard = "IIBAQQEEB"},
     {.name = "DataPageThenRefused",
      .late = {'E', 2},
      .refused = PlannedFrame{'B', 2},
      .log = Log({"ERASING CODE AND DATA... OK", "DOWNLOADING CODE [{hex}]:..........OK",
                  "DOWNLOADING DATA [{data}]:..........Failed", "Baudrate = 115200... failed"}),
+     .heard = "IIBAQQEEB",
      .pcBaudrate = 115200,
      .partBaudrate = 115200},
-    {.name = "Run", .late = {'U', 1}, .runAfterwards = true, .log = WithRun(kRunFailed, "... OK")},
+    {.name = "Run",
+     .late = {'U', 1},
+     .runAfterwards = true,
+     .log = WithRun(kRunFailed, "... OK"),
+     .heard = "IIBAQQEEESFBUU"},
     {.name = "RunThenRefused",
      .late = {'U', 1},
      .refused = PlannedFrame{'U', 2},
      .runAfterwards = true,
-     .log = WithRun(kRunFailed, "... failed")},
+     .log = WithRun(kRunFailed, "... failed"),
+     .heard = "IIBAQQEEESFBUU"},
 };
 
 std::string Filled(std::string line, const std::string& hex, const std::string& data) {
@@ -225,6 +247,7 @@ TEST_P(LateReplyTest, LateReplyNeverAnswersALaterFrame) {
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(g.PCBaudrate, c.pcBaudrate);
     part.WithPart([&](sim::VantorPart& p) {
+        EXPECT_EQ(p.Commands(), c.heard);
         EXPECT_THAT(p.FrameErrors(), IsEmpty());
         EXPECT_EQ(p.Baudrate(), c.partBaudrate);
         if (Logged(lines, "DOWNLOADING CODE [" + hex + "]:..........OK")) {
