@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "CodeImage.h"
 #include "Download_Module.h"
+#include "HexFile.h"
 #include "PosixSerialPort.h"
 #include "PtyPart.h"
 #include "SimulatedSerialPort.h"
@@ -50,17 +52,15 @@ void EraseQuickDownloadAndVerify(benchmark::State& state, SerialPort& line) {
     test::TempFolder folder;
     CountingPort port{line};
     GlobalVariables g;
-    g.HexFileName = folder.Write("code.hex", test::FullImageHex());
+    const auto file = ReadHexFile(folder.Write("code.hex", test::FullImageHex()), kCodeBytes);
     g.EraseCodeAndData = true;
     test::NoProgress progress;
     Link link{g, port, progress};
     LineClock::duration took{};
     for (auto _ : state) {
         g.PortHandle = port.Open(kRate, 1);
-        g.CommandOK = true;
         const auto start = LineClock::now();
-        const bool ok =
-            EraseFlash(link) && QuickDownloadCode(link, g.HexFileName) && VerifyCode(link);
+        const bool ok = EraseFlash(link) && QuickDownloadCode(link, file) && VerifyCode(link, file);
         took += LineClock::now() - start;
         port.Close(g.PortHandle);
         if (!ok) state.SkipWithError("erase, download or verification failed");
