@@ -1,0 +1,154 @@
+// The program as users run it: the window shown (offscreen), its progress bar and status log,
+// Torrin's serial layer and a part on a pseudo-terminal that keeps the line's pace. A Download
+// action erases, sends a 62 KB image page by page at 115200 baud and verifies it; the figure is
+// the time from the erase frame to the last page read back, against the time its bytes take on
+// the wire (x_wire = took / wire).
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <filesystem>
+
+#include "LineTime.h"
+#include "PosixSerialPort.h"
+#include "PtyPart.h"
+#include "TestSupport.h"
+#include "Torrin.h"
+
+namespace torrin {
+namespace {
+
+constexpr std::int32_t kRate = 115200;
+
+bool IsErase(const std::uint8_t* frame, std::int32_t count) {
+    return count == 5 && frame[0] == 0x07 && frame[1] == 0x0E && (frame[3] == 'A' || frame[3] == 'C');
+}
+
+bool IsReadBack(const std::uint8_t* frame, std::int32_t count) {
+    return count == 6 && frame[0] == 0x07 && frame[1] == 0x0E && frame[3] == 'V';
+}
+
+// Times the stretch from the erase frame to the last page read back, and counts the bytes that
+// cross the line in it: every frame written and every reply read in full.
+class StretchTimer : public SerialPort {
+public:
+    explicit StretchTimer(SerialPort& line) : line_(line) {}
+
+    std::int32_t Open(std::int32_t baudrate, std::int16_t portNumber) override {
+        return line_.Open(baudrate, portNumber);
+    }
+    void Close(std::int32_t handle) override { line_.Close(handle); }
+    void Write(std::int32_t handle, const std::uint8_t* frame, std::int32_t count) override {
+        if (IsErase(frame, count)) {
+            start_ = LineClock::now();
+            bytes_ = 0;
+            timing_ = true;
+        }
+        readBack_ = IsReadBack(frame, count);
+        if (timing_) bytes_ += count;
+        line_.Write(handle, frame, count);
+    }
+    std::int16_t Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
+                      std::int32_t timeout) override {
+        const auto result = line_.Read(handle, buffer, count, timeout);
+        if (timing_ && result == 1) bytes_ += count;
+        if (timing_ && readBack_) {
+            took_ = LineClock::now() - start_;
+            wire_ = WireTime(bytes_, kRate);
+        }
+        return result;
+    }
+
+    // The stretch of the last action, and ready for the next one.
+    std::pair<LineClock::duration, LineClock::duration> Take() {
+        const auto stretch = std::pair{took_, wire_};
+        timing_ = false;
+        took_ = wire_ = {};
+        return stretch;
+    }
+
+private:
+    SerialPort& line_;
+    LineClock::time_point start_;
+    std::int64_t bytes_ = 0;
+    bool timing_ = false;
+    bool readBack_ = false;
+    LineClock::duration took_{};
+    LineClock::duration wire_{};
+};
+
+class HexFileDialogs : public Dialogs {
+public:
+    explicit HexFileDialogs(std::string path) : path_(std::move(path)) {}
+    void MsgBox(const std::string&, const std::string&) override { ++shown; }
+    std::string OpenFile(const std::string&) override { return path_; }
+    bool Confirm(const std::string&, const std::string&) override { return true; }
+
+    int shown = 0;
+
+private:
+    std::string path_;
+};
+
+double Seconds(LineClock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+void Click(const Torrin& window, const char* name) {
+    window.findChild<QAbstractButton*>(name)->click();
+}
+
+void DownloadThroughTheWindow(benchmark::State& state) {
+    test::TempFolder folder;
+    folder.AddConfigurationFiles();
+    sim::PtyPart part{{}, sim::LinePace::LineRate};
+    std::filesystem::create_directory(folder.Path() / "Ports");
+    std::filesystem::create_symlink(part.DevicePath(), folder.Path() / "Ports" / "Com1");
+    PosixSerialPort line{folder.Path() / "Ports"};
+    StretchTimer port{line};
+    HexFileDialogs dialogs{folder.Write("code.hex", test::FullImageHex())};
+    Torrin window(port, dialogs, folder.Path());
+    window.Form_Load();
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) state.SkipWithError("the window never showed");
+    // Code only (the default), verified.
+    Click(window, "ConfButton");
+    Click(window, "VerifyAfterDownloadButton");
+    Click(window, "OKButton");
+    auto* status = window.findChild<QPlainTextEdit*>("Status");
+
+    LineClock::duration took{};
+    LineClock::duration wire{};
+    for (auto _ : state) {
+        Click(window, "DownloadButton");
+        const auto [runTook, runWire] = port.Take();
+        took += runTook;
+        wire += runWire;
+        // What the window does between two clicks: shows what the action left.
+        QCoreApplication::processEvents();
+        if (!status->toPlainText().endsWith("VERIFYING USER CODE: ... OK\nBaudrate = 9600... OK\n")) {
+            state.SkipWithError("the download or its verification failed");
+        }
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["took_s"] = Seconds(took) / runs;
+    state.counters["wire_s"] = Seconds(wire) / runs;
+    state.counters["x_wire"] = Seconds(took) / Seconds(wire);
+}
+BENCHMARK(DownloadThroughTheWindow)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace torrin
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
