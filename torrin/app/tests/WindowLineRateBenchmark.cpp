@@ -5,6 +5,7 @@
 // the wire (x_wire = took / wire).
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,8 +24,15 @@ namespace {
 
 constexpr std::int32_t kRate = 115200;
 
+std::chrono::nanoseconds ThreadCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 bool IsErase(const std::uint8_t* frame, std::int32_t count) {
-    return count == 5 && frame[0] == 0x07 && frame[1] == 0x0E && (frame[3] == 'A' || frame[3] == 'C');
+    return count == 5 && frame[0] == 0x07 && frame[1] == 0x0E &&
+           (frame[3] == 'A' || frame[3] == 'C');
 }
 
 bool IsReadBack(const std::uint8_t* frame, std::int32_t count) {
@@ -32,7 +40,9 @@ bool IsReadBack(const std::uint8_t* frame, std::int32_t count) {
 }
 
 // Times the stretch from the erase frame to the last page read back, and counts the bytes that
-// cross the line in it: every frame written and every reply read in full.
+// cross the line in it: every frame written and every reply read in full. Also keeps the time
+// the program spent between each reply and its next frame, on the clock and on the processor:
+// its own share of the stretch, the second one whatever else the machine runs.
 class StretchTimer : public SerialPort {
 public:
     explicit StretchTimer(SerialPort& line) : line_(line) {}
@@ -42,9 +52,15 @@ public:
     }
     void Close(std::int32_t handle) override { line_.Close(handle); }
     void Write(std::int32_t handle, const std::uint8_t* frame, std::int32_t count) override {
+        const auto now = LineClock::now();
+        if (timing_) {
+            own_ += now - replied_;
+            ownCpu_ += ThreadCpuTime() - repliedCpu_;
+        }
         if (IsErase(frame, count)) {
-            start_ = LineClock::now();
+            start_ = now;
             bytes_ = 0;
+            own_ = ownCpu_ = {};
             timing_ = true;
         }
         readBack_ = IsReadBack(frame, count);
@@ -55,18 +71,30 @@ public:
                       std::int32_t timeout) override {
         const auto result = line_.Read(handle, buffer, count, timeout);
         if (timing_ && result == 1) bytes_ += count;
+        replied_ = LineClock::now();
+        repliedCpu_ = ThreadCpuTime();
         if (timing_ && readBack_) {
-            took_ = LineClock::now() - start_;
+            took_ = replied_ - start_;
             wire_ = WireTime(bytes_, kRate);
+            ownInStretch_ = own_;
+            ownCpuInStretch_ = ownCpu_;
         }
         return result;
     }
 
+    struct Stretch {
+        LineClock::duration took{};
+        LineClock::duration wire{};
+        LineClock::duration own{};
+        std::chrono::nanoseconds ownCpu{};
+    };
+
     // The stretch of the last action, and ready for the next one.
-    std::pair<LineClock::duration, LineClock::duration> Take() {
-        const auto stretch = std::pair{took_, wire_};
+    Stretch Take() {
+        const Stretch stretch{took_, wire_, ownInStretch_, ownCpuInStretch_};
         timing_ = false;
-        took_ = wire_ = {};
+        took_ = wire_ = ownInStretch_ = {};
+        ownCpuInStretch_ = {};
         return stretch;
     }
 
@@ -76,8 +104,14 @@ private:
     std::int64_t bytes_ = 0;
     bool timing_ = false;
     bool readBack_ = false;
+    LineClock::time_point replied_;
+    std::chrono::nanoseconds repliedCpu_{};
+    LineClock::duration own_{};
+    std::chrono::nanoseconds ownCpu_{};
     LineClock::duration took_{};
     LineClock::duration wire_{};
+    LineClock::duration ownInStretch_{};
+    std::chrono::nanoseconds ownCpuInStretch_{};
 };
 
 class HexFileDialogs : public Dialogs {
@@ -93,7 +127,7 @@ private:
     std::string path_;
 };
 
-double Seconds(LineClock::duration duration) {
+double Seconds(std::chrono::nanoseconds duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
@@ -120,23 +154,27 @@ void DownloadThroughTheWindow(benchmark::State& state) {
     Click(window, "OKButton");
     auto* status = window.findChild<QPlainTextEdit*>("Status");
 
-    LineClock::duration took{};
-    LineClock::duration wire{};
+    StretchTimer::Stretch sum;
     for (auto _ : state) {
         Click(window, "DownloadButton");
-        const auto [runTook, runWire] = port.Take();
-        took += runTook;
-        wire += runWire;
+        const auto run = port.Take();
+        sum.took += run.took;
+        sum.wire += run.wire;
+        sum.own += run.own;
+        sum.ownCpu += run.ownCpu;
         // What the window does between two clicks: shows what the action left.
         QCoreApplication::processEvents();
-        if (!status->toPlainText().endsWith("VERIFYING USER CODE: ... OK\nBaudrate = 9600... OK\n")) {
+        if (!status->toPlainText().endsWith(
+                "VERIFYING USER CODE: ... OK\nBaudrate = 9600... OK\n")) {
             state.SkipWithError("the download or its verification failed");
         }
     }
     const auto runs = static_cast<double>(state.iterations());
-    state.counters["took_s"] = Seconds(took) / runs;
-    state.counters["wire_s"] = Seconds(wire) / runs;
-    state.counters["x_wire"] = Seconds(took) / Seconds(wire);
+    state.counters["took_s"] = Seconds(sum.took) / runs;
+    state.counters["wire_s"] = Seconds(sum.wire) / runs;
+    state.counters["own_s"] = Seconds(sum.own) / runs;
+    state.counters["own_cpu_s"] = Seconds(sum.ownCpu) / runs;
+    state.counters["x_wire"] = Seconds(sum.took) / Seconds(sum.wire);
 }
 BENCHMARK(DownloadThroughTheWindow)->Unit(benchmark::kSecond)->UseRealTime();
 
