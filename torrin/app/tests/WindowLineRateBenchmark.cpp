@@ -43,14 +43,10 @@ bool IsReadBack(const std::uint8_t* frame, std::int32_t count) {
 // cross the line in it: every frame written and every reply read in full. Also keeps the time
 // the program spent between each reply and its next frame, on the clock and on the processor:
 // its own share of the stretch, the second one whatever else the machine runs.
-class StretchTimer : public SerialPort {
+class StretchTimer : public test::ForwardingPort {
 public:
-    explicit StretchTimer(SerialPort& line) : line_(line) {}
+    using ForwardingPort::ForwardingPort;
 
-    std::int32_t Open(std::int32_t baudrate, std::int16_t portNumber) override {
-        return line_.Open(baudrate, portNumber);
-    }
-    void Close(std::int32_t handle) override { line_.Close(handle); }
     void Write(std::int32_t handle, const std::uint8_t* frame, std::int32_t count) override {
         const auto now = LineClock::now();
         if (timing_) {
@@ -65,11 +61,11 @@ public:
         }
         readBack_ = IsReadBack(frame, count);
         if (timing_) bytes_ += count;
-        line_.Write(handle, frame, count);
+        ForwardingPort::Write(handle, frame, count);
     }
     std::int16_t Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
                       std::int32_t timeout) override {
-        const auto result = line_.Read(handle, buffer, count, timeout);
+        const auto result = ForwardingPort::Read(handle, buffer, count, timeout);
         if (timing_ && result == 1) bytes_ += count;
         replied_ = LineClock::now();
         repliedCpu_ = ThreadCpuTime();
@@ -99,7 +95,6 @@ public:
     }
 
 private:
-    SerialPort& line_;
     LineClock::time_point start_;
     std::int64_t bytes_ = 0;
     bool timing_ = false;

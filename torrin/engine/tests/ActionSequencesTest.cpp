@@ -357,30 +357,21 @@ private:
 
 // A line that rewrites the HEX file on disk as the first code frame goes out, as a build
 // finishing or an editor saving would: after the check, before any code is sent.
-class RewritingPort : public SerialPort {
+class RewritingPort : public test::ForwardingPort {
 public:
     RewritingPort(SerialPort& line, const test::TempFolder& folder, std::string text)
-        : line_(line), folder_(folder), text_(std::move(text)) {}
+        : ForwardingPort(line), folder_(folder), text_(std::move(text)) {}
 
-    std::int32_t Open(std::int32_t baudrate, std::int16_t portNumber) override {
-        return line_.Open(baudrate, portNumber);
-    }
-    void Close(std::int32_t handle) override { line_.Close(handle); }
-    std::int16_t Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
-                      std::int32_t timeout) override {
-        return line_.Read(handle, buffer, count, timeout);
-    }
     void Write(std::int32_t handle, const std::uint8_t* frame, std::int32_t count) override {
         const bool code = count > 3 && (frame[1] == 'Q' || frame[3] == 'W');
         if (code && !rewritten_) {
             folder_.Write("code.hex", text_);
             rewritten_ = true;
         }
-        line_.Write(handle, frame, count);
+        ForwardingPort::Write(handle, frame, count);
     }
 
 private:
-    SerialPort& line_;
     const test::TempFolder& folder_;
     std::string text_;
     bool rewritten_ = false;
