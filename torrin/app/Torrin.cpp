@@ -36,6 +36,7 @@ QPixmap Decoration() {
 }  // namespace
 
 void ProgressBarControl::SetVisible(bool visible) {
+    if (!visible) ShowValue(Clock::now());
     bar_->setVisible(visible);
 }
 
@@ -50,7 +51,14 @@ void ProgressBarControl::SetMax(float max) {
 }
 
 void ProgressBarControl::SetValue(float value) {
-    bar_->setValue(static_cast<int>(value));
+    value_ = static_cast<int>(value);
+    const auto now = Clock::now();
+    if (value <= min_ || value >= max_ || now - shownAt_ >= kProgressSpacing) ShowValue(now);
+}
+
+void ProgressBarControl::ShowValue(Clock::time_point now) {
+    bar_->setValue(value_);
+    shownAt_ = now;
 }
 
 // A range of nothing (nothing to send) shows as an empty bar, not as a busy indicator.

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
+#include <chrono>
 #include <filesystem>
 
 #include "ActionSequences.h"
@@ -17,9 +18,15 @@
 
 namespace torrin {
 
-// The progress bar control as the download procedures drive it.
+// The progress bar control as the download procedures drive it. Each new value is painted at
+// once (the action does not return to the event loop), and a paint costs the host up to a
+// millisecond: at 115200 baud a few percent of a frame's time on the wire. So a value is painted
+// at once only at either end of the range, and between them at most every kProgressSpacing,
+// which still looks smooth. The bar is hidden only after its last value was painted.
 class ProgressBarControl : public ProgressBar {
 public:
+    static constexpr std::chrono::milliseconds kProgressSpacing{100};
+
     explicit ProgressBarControl(QProgressBar* bar) : bar_(bar) {}
     void SetVisible(bool visible) override;
     void SetMin(float min) override;
@@ -28,10 +35,15 @@ public:
     float Min() const override { return min_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void ApplyRange();
+    void ShowValue(Clock::time_point now);
     QProgressBar* bar_;
     float min_ = 0;
     float max_ = 100;
+    int value_ = 0;
+    Clock::time_point shownAt_;
 };
 
 // The downloader's one window: the main frame with the status log and the action buttons, and

@@ -155,46 +155,48 @@ void ActionSequences::SwitchUp() {
 }
 
 void ActionSequences::Erase() {
-    g_.CommandOK = true;
     Append("ERASING CODE ");
     Link link{g_, port_, view_.Progress()};
     g_.CommandOK = EraseFlash(link);
     Append((g_.EraseCodeAndData ? "AND DATA" : "ONLY") + Outcome(g_.CommandOK));
 }
 
+// The file is read once: what the check passed is what is sent and verified, whatever happens to
+// the file on disk meanwhile.
 void ActionSequences::DownloadCodeStep() {
     g_.HexFileName = view_.ChooseFile("Hex Files (*.Hex)|*.hex");
     if (g_.HexFileName.empty()) {
         g_.CommandOK = false;
         return;
     }
-    if (!CheckHexFile(g_.HexFileName, g_.CodeSize, view_)) {
+    const auto file = ReadHexFile(g_.HexFileName, g_.CodeSize);
+    if (!CheckHexFile(file, view_)) {
         Append("failed......error in hex file" + kCrLf);
         g_.CommandOK = false;
         return;
     }
-    DownloadCodeFile();
-    if (g_.CommandOK && g_.VerifyAfterDownloadOption && g_.VerifyAfterDownload) Verify();
+    g_.CommandOK = DownloadCodeFile(file);
+    if (g_.CommandOK && g_.VerifyAfterDownloadOption && g_.VerifyAfterDownload) Verify(file);
 }
 
 // Page by page when the part can, record by record otherwise or when that failed.
-void ActionSequences::DownloadCodeFile() {
+bool ActionSequences::DownloadCodeFile(const HexFile& file) {
     Append("DOWNLOADING CODE [" + g_.HexFileName + "]:");
     Link link{g_, port_, view_.Progress()};
     if (g_.QuickDownloadOption) {
-        g_.CommandOK = QuickDownloadCode(link, g_.HexFileName);
-        Append(DownloadOutcome(g_.CommandOK));
-        if (g_.CommandOK) return;
+        const bool quick = QuickDownloadCode(link, file);
+        Append(DownloadOutcome(quick));
+        if (quick) return true;
     }
-    g_.CommandOK = true;
-    g_.CommandOK = DownloadCode(link, g_.HexFileName);
-    Append(DownloadOutcome(g_.CommandOK));
+    const bool byRecords = DownloadCode(link, file);
+    Append(DownloadOutcome(byRecords));
+    return byRecords;
 }
 
-void ActionSequences::Verify() {
+void ActionSequences::Verify(const HexFile& file) {
     Append("VERIFYING USER CODE: ");
     Link link{g_, port_, view_.Progress()};
-    Append(Outcome(VerifyCode(link)));
+    Append(Outcome(VerifyCode(link, file)));
 }
 
 void ActionSequences::DownloadDataStep() {

@@ -8,6 +8,8 @@
 
 namespace torrin {
 
+struct HexFile;
+
 // The start-up and the Reset, Download and Run actions of the window Torrin, without the window.
 class ActionSequences {
 public:
@@ -31,8 +33,8 @@ private:
     void SwitchUp();
     void Erase();
     void DownloadCodeStep();
-    void DownloadCodeFile();
-    void Verify();
+    bool DownloadCodeFile(const HexFile& file);
+    void Verify(const HexFile& file);
     void DownloadDataStep();
     void SecurityBitsStep();
     void BootloadStep();

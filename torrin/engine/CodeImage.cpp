@@ -29,12 +29,10 @@ int CodeImage::NonBlankPages() const {
     return count;
 }
 
-std::optional<CodeImage> BuildCodeImage(const std::string& path) {
-    const auto records = ReadHexRecords(path);
-    if (!records) return std::nullopt;
+CodeImage BuildCodeImage(const HexFile& file) {
     CodeImage image;
-    for (const auto& record : *records) {
-        if (KindOf(record) == RecordKind::Data) image.Place(record.address, record.data);
+    for (const auto& entry : file.records) {
+        if (entry.kind == RecordKind::Data) image.Place(entry.record.address, entry.record.data);
     }
     return image;
 }

@@ -2,9 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string>
 
 namespace torrin {
 
@@ -31,8 +29,9 @@ private:
     std::array<Page, kPageCount> pages_;
 };
 
-// The image of the data records of a HEX file; nothing when the file cannot be read or holds a
-// line or record that ReadHexRecords refuses.
-std::optional<CodeImage> BuildCodeImage(const std::string& path);
+struct HexFile;
+
+// The image of the data records of a HEX file as it was read.
+CodeImage BuildCodeImage(const HexFile& file);
 
 }  // namespace torrin

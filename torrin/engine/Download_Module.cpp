@@ -40,52 +40,49 @@ bool EraseFlash(Link& link) {
     return link.Acknowledged(EraseFrame(link.g.EraseCodeAndData));
 }
 
-bool QuickDownloadCode(Link& link, const std::string& path) {
-    const auto image = BuildCodeImage(path);
-    if (!image) {
-        link.g.CommandOK = false;
-        return false;
-    }
-    ShowProgressFirst(link.progress, static_cast<float>(image->NonBlankPages()));
+bool QuickDownloadCode(Link& link, const HexFile& file) {
+    if (!file.Accepted()) return false;
+    const auto image = BuildCodeImage(file);
+    ShowProgressFirst(link.progress, static_cast<float>(image.NonBlankPages()));
     int sent = 0;
-    for (int page = 0; page < kPageCount; ++page) {
-        if (!link.g.CommandOK || image->IsBlank(page)) continue;
-        link.g.CommandOK = link.Acknowledged(QuickPageFrame(page, image->PageAt(page)));
+    bool acknowledged = true;
+    for (int page = 0; page < kPageCount && acknowledged; ++page) {
+        if (image.IsBlank(page)) continue;
+        acknowledged = link.Acknowledged(QuickPageFrame(page, image.PageAt(page)));
         link.progress.SetValue(static_cast<float>(++sent));
     }
     link.progress.SetVisible(false);
-    return link.g.CommandOK;
+    return acknowledged;
 }
 
-bool DownloadCode(Link& link, const std::string& path) {
-    auto records = ReadHexRecords(path);
-    if (!records) {
-        link.g.CommandOK = false;
-        return false;
-    }
+bool DownloadCode(Link& link, const HexFile& file) {
+    if (!file.Accepted()) return false;
     // The closing end record is not passed; every other line is, sent or skipped.
-    if (!records->empty() && KindOf(records->back()) == RecordKind::End) records->pop_back();
-    ShowProgressFirst(link.progress, static_cast<float>(records->size()));
-    int passed = 0;
-    for (const auto& record : *records) {
-        if (KindOf(record) == RecordKind::Data && link.g.CommandOK) {
-            link.g.CommandOK = link.Acknowledged(WriteCodeFrame(record.address, record.data));
+    auto passing = file.records.size();
+    if (passing > 0 && file.records.back().kind == RecordKind::End) --passing;
+    ShowProgressFirst(link.progress, static_cast<float>(passing));
+    bool acknowledged = true;
+    for (std::size_t passed = 0; passed < passing;) {
+        const auto& entry = file.records[passed];
+        if (entry.kind == RecordKind::Data && acknowledged) {
+            acknowledged =
+                link.Acknowledged(WriteCodeFrame(entry.record.address, entry.record.data));
         }
         link.progress.SetValue(static_cast<float>(++passed));
     }
     link.progress.SetVisible(false);
-    return link.g.CommandOK;
+    return acknowledged;
 }
 
-bool VerifyCode(Link& link) {
-    const auto image = BuildCodeImage(link.g.HexFileName);
-    if (!image) return false;
+bool VerifyCode(Link& link, const HexFile& file) {
+    if (!file.Accepted()) return false;
+    const auto image = BuildCodeImage(file);
     ShowProgressFirst(link.progress, static_cast<float>(kLastPage));
     int failures = 0;
     int page = 0;
     bool result = true;
     while (page <= kLastPage) {
-        if (ReadBackMatches(link, *image, page)) {
+        if (ReadBackMatches(link, image, page)) {
             ++page;
         } else if (++failures == kVerifyFailureLimit) {
             result = false;

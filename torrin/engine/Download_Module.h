@@ -12,17 +12,21 @@ inline constexpr int kVerifyFailureLimit = 20;
 // Erases code and data flash ('A') or the code flash only ('C'), as EraseCodeAndData says.
 bool EraseFlash(Link& link);
 
-// Sends every non-blank page of the file's image while CommandOK holds; sets CommandOK from
-// every reply and returns it.
-bool QuickDownloadCode(Link& link, const std::string& path);
+struct HexFile;
 
-// Sends one 'W' frame per data record while CommandOK holds; sets CommandOK from every reply
-// and returns it.
-bool DownloadCode(Link& link, const std::string& path);
+// The code downloads send nothing from a file with problems. Each stops sending at the first
+// frame the part does not acknowledge and returns whether every frame was acknowledged; the
+// caller keeps the download's outcome.
 
-// Reads every code page back and compares it with the image of HexFileName; False after 20
-// failed read-backs over the whole image.
-bool VerifyCode(Link& link);
+// Sends every non-blank page of the file's image.
+bool QuickDownloadCode(Link& link, const HexFile& file);
+
+// Sends one 'W' frame per data record.
+bool DownloadCode(Link& link, const HexFile& file);
+
+// Reads every code page back and compares it with the file's image; False after 20 failed
+// read-backs over the whole image.
+bool VerifyCode(Link& link, const HexFile& file);
 
 // One 'E' frame per data line; a refused frame makes the result False but the rest is still sent.
 bool DownloadData(Link& link, const std::string& path);

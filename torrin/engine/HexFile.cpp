@@ -1,6 +1,8 @@
 #include "HexFile.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 #include "CodeImage.h"
 #include "NumberText.h"
@@ -12,15 +14,8 @@ namespace {
 
 constexpr std::size_t kFixedLength = 11;  // ':', count, address, type, checksum
 
-void ShowInvalid(Messages& messages) {
-    messages.MsgBox("Invalid Hex File", "Warning");
-}
-
-void ShowTooBig(Messages& messages) {
-    messages.MsgBox("Hex File too big", "Warning Hex File");
-}
-
-// The fields after the first character, whatever that is.
+// The fields of a HEX line after its first character, whatever that is: pairs of hexadecimal
+// digits whose number matches the byte count, which may not exceed what one frame can carry.
 std::optional<HexRecord> ParseHexFields(std::string_view line) {
     if (line.size() < kFixedLength) return std::nullopt;
     const auto count = HexByteAt(line, 1);
@@ -40,39 +35,26 @@ std::optional<HexRecord> ParseHexFields(std::string_view line) {
     return record;
 }
 
-bool IsRefused(RecordKind kind) {
-    return kind == RecordKind::BeyondFlash || kind == RecordKind::Unknown;
-}
-
 bool TooBig(const HexRecord& record, RecordKind kind, std::uint32_t limit) {
     return kind == RecordKind::BeyondFlash || (kind == RecordKind::Data && record.End() > limit);
 }
 
-// Checks one line: a missing ':', code beyond the limit, an unknown type and a bad sum each show
-// their message, so one line can show several. A line whose fields cannot be read shows one.
-bool CheckHexLine(std::string_view line, std::uint32_t limit, Messages& messages) {
-    line = TrimBlanks(line);
-    bool ok = line.starts_with(':');
-    if (!ok) ShowInvalid(messages);
-    const auto record = ParseHexFields(line);
+// The problems of one line, in the order they are shown: a missing ':', code beyond the limit,
+// an unknown type and a bad sum each count, so one line can have several. A line whose fields
+// cannot be read has one.
+std::vector<HexProblem> ProblemsOf(std::string_view line, const std::optional<HexRecord>& record,
+                                   std::uint32_t limit) {
+    std::vector<HexProblem> problems;
+    if (!line.starts_with(':')) problems.push_back(HexProblem::Invalid);
     if (!record) {
-        if (ok) ShowInvalid(messages);
-        return false;
+        if (problems.empty()) problems.push_back(HexProblem::Invalid);
+        return problems;
     }
     const auto kind = KindOf(*record);
-    if (TooBig(*record, kind, limit)) {
-        ShowTooBig(messages);
-        ok = false;
-    }
-    if (kind == RecordKind::Unknown) {
-        ShowInvalid(messages);
-        ok = false;
-    }
-    if (!record->ChecksumOK()) {
-        ShowInvalid(messages);
-        ok = false;
-    }
-    return ok;
+    if (TooBig(*record, kind, limit)) problems.push_back(HexProblem::TooBig);
+    if (kind == RecordKind::Unknown) problems.push_back(HexProblem::Invalid);
+    if (!record->ChecksumOK()) problems.push_back(HexProblem::Invalid);
+    return problems;
 }
 
 }  // namespace
@@ -81,12 +63,6 @@ bool HexRecord::ChecksumOK() const {
     unsigned sum = count + (address >> 8) + (address & 0xFF) + type + checksum;
     for (auto byte : data) sum += byte;
     return (sum & 0xFF) == 0;
-}
-
-std::optional<HexRecord> ParseHexRecord(std::string_view line) {
-    line = TrimBlanks(line);
-    if (!line.starts_with(':')) return std::nullopt;
-    return ParseHexFields(line);
 }
 
 RecordKind KindOf(const HexRecord& record) {
@@ -109,30 +85,38 @@ RecordKind KindOf(const HexRecord& record) {
     }
 }
 
-std::optional<std::vector<HexRecord>> ReadHexRecords(const std::string& path) {
-    const auto lines = ReadTextLines(path);
-    if (!lines) return std::nullopt;
-    std::vector<HexRecord> records;
-    for (const auto& line : *lines) {
-        auto record = ParseHexRecord(line);
-        if (!record || IsRefused(KindOf(*record))) return std::nullopt;
-        records.push_back(std::move(*record));
-    }
-    return records;
-}
-
-bool CheckHexFile(const std::string& path, std::int32_t codeSize, Messages& messages) {
+HexFile ReadHexFile(const std::string& path, std::int32_t codeSize) {
+    HexFile file;
     const auto lines = ReadTextLines(path);
     if (!lines) {
-        ShowInvalid(messages);
-        return false;
+        file.problems.push_back({0, HexProblem::Invalid});
+        return file;
     }
     const auto limit =
         static_cast<std::uint32_t>(std::clamp<std::int64_t>(codeSize, 0, kCodeBytes));
-    for (const auto& line : *lines) {
-        if (!CheckHexLine(line, limit, messages)) return false;
+    int number = 0;
+    for (const auto& text : *lines) {
+        ++number;
+        const auto line = TrimBlanks(text);
+        const auto record = ParseHexFields(line);
+        for (const auto problem : ProblemsOf(line, record, limit)) {
+            file.problems.push_back({number, problem});
+        }
+        if (!file.Accepted()) return file;
+        file.records.push_back({number, KindOf(*record), *record});
     }
-    return true;
+    return file;
+}
+
+bool CheckHexFile(const HexFile& file, Messages& messages) {
+    for (const auto& found : file.problems) {
+        if (found.problem == HexProblem::TooBig) {
+            messages.MsgBox("Hex File too big", "Warning Hex File");
+        } else {
+            messages.MsgBox("Invalid Hex File", "Warning");
+        }
+    }
+    return file.Accepted();
 }
 
 }  // namespace torrin

@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "Messages.h"
@@ -38,16 +36,39 @@ enum class RecordKind {
 
 RecordKind KindOf(const HexRecord& record);
 
-// Reads a HEX line: ':' then pairs of hexadecimal digits whose number matches the byte count,
-// which may not exceed what one frame can carry. Leading and trailing blanks are ignored.
-std::optional<HexRecord> ParseHexRecord(std::string_view line);
+// What a line can be refused for; each shows its own message.
+enum class HexProblem {
+    Invalid,  // "Invalid Hex File": no ':', unreadable fields, an unknown type or a bad sum
+    TooBig,   // "Hex File too big": code beyond the part's code size or the image
+};
 
-// The record of every line of a HEX file in file order, empty trailing lines left out. Nothing when
-// the file cannot be read, or holds a line ParseHexRecord refuses or a record of a refused kind.
-std::optional<std::vector<HexRecord>> ReadHexRecords(const std::string& path);
+// A record of the file with the line it stands on (counted from 1) and its kind.
+struct HexFileRecord {
+    int line = 0;
+    RecordKind kind = RecordKind::Data;
+    HexRecord record;
+};
 
-// Checks every record of the file against the part's code size, the image and the record kinds;
-// shows "Invalid Hex File" or "Hex File too big" and returns False at the first bad line.
-bool CheckHexFile(const std::string& path, std::int32_t codeSize, Messages& messages);
+struct HexFileProblem {
+    int line = 0;  // 0 when the file could not be read at all
+    HexProblem problem = HexProblem::Invalid;
+};
+
+// A HEX file as one download action reads it, once: the records up to the first refused line,
+// and that line's problems in the order they are shown. A file rewritten on disk afterwards
+// changes nothing here, so what was checked is what is sent and verified.
+struct HexFile {
+    std::vector<HexFileRecord> records;
+    std::vector<HexFileProblem> problems;
+
+    bool Accepted() const { return problems.empty(); }
+};
+
+// Reads and checks every line against `codeSize`, the image and the record kinds. Empty lines at
+// the end of the file are left out; one in the middle is refused.
+HexFile ReadHexFile(const std::string& path, std::int32_t codeSize);
+
+// Shows the file's problems, "Invalid Hex File" or "Hex File too big" each; True when it has none.
+bool CheckHexFile(const HexFile& file, Messages& messages);
 
 }  // namespace torrin

@@ -7,6 +7,7 @@
 
 #include "Messages.h"
 #include "ProgressBar.h"
+#include "SerialPort.h"
 
 namespace torrin::test {
 
@@ -55,6 +56,27 @@ public:
     void SetMax(float) override {}
     void SetValue(float) override {}
     float Min() const override { return 0; }
+};
+
+// A line that passes every call on to another; a test overrides what it watches or changes.
+class ForwardingPort : public SerialPort {
+public:
+    explicit ForwardingPort(SerialPort& line) : line_(line) {}
+
+    std::int32_t Open(std::int32_t baudrate, std::int16_t portNumber) override {
+        return line_.Open(baudrate, portNumber);
+    }
+    void Close(std::int32_t handle) override { line_.Close(handle); }
+    std::int16_t Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
+                      std::int32_t timeout) override {
+        return line_.Read(handle, buffer, count, timeout);
+    }
+    void Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count) override {
+        line_.Write(handle, bytes, count);
+    }
+
+private:
+    SerialPort& line_;
 };
 
 // A HEX file that fills 62 KB (248 pages less the top 6) with 16-byte records.

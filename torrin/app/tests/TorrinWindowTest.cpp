@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QTest>
+#include <chrono>
 #include <deque>
 
 #include "SimulatedSerialPort.h"
@@ -350,6 +352,76 @@ TEST_F(TorrinWindowTest, DecliningSerialSafeModeUnticksItsBox) {
     dialogs.confirm = false;
     EXPECT_FALSE(window.ConfirmSerialSafeMode());
     EXPECT_FALSE(Checked("SerialSafeModeButton"));
+}
+
+// What a progress bar showed: each paint with the value painted and its time, and the value it
+// held when it was hidden.
+class ProgressWatch : public QObject {
+public:
+    struct Step {
+        bool hidden;
+        int value;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    explicit ProgressWatch(QProgressBar* bar) : bar_(bar) { bar->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::Hide) {
+            steps.push_back(
+                {event->type() == QEvent::Hide, bar_->value(), std::chrono::steady_clock::now()});
+        }
+        return false;
+    }
+
+    std::vector<Step> steps;
+
+private:
+    QProgressBar* bar_;
+};
+
+// A 62 KB image sent page by page and verified, through the window on the screen: the bar is
+// repainted only every so often between the ends of its range, and what it holds when it is
+// hidden (the last page sent or verified, also after a refused page) was painted first.
+TEST_F(TorrinWindowTest, ProgressIsPaintedSparinglyAndAlwaysItsLastValue) {
+    struct Case {
+        int refusedPage;  // 0: none
+        std::vector<int> hiddenAt;
+    };
+    Load();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Click("ConfButton");
+    Click("VerifyAfterDownloadButton");
+    Click("OKButton");
+    const auto hex = folder.Write("code.hex", test::FullImageHex());
+    ProgressWatch watch(Find<QProgressBar>("ProgressBar"));
+    for (const auto& c : {Case{0, {242, 247}}, Case{100, {100, 3872, 247}}}) {
+        SCOPED_TRACE(c.refusedPage);
+        if (c.refusedPage > 0) part.FailFrame('Q', 242 + c.refusedPage, sim::Fault::Nak);
+        dialogs.files = {hex};
+        watch.steps.clear();
+        Click("DownloadButton");
+        EXPECT_TRUE(StatusLines().contains("VERIFYING USER CODE: ... OK"));
+
+        std::vector<int> hiddenAt;
+        const ProgressWatch::Step* lastPaint = nullptr;
+        for (const auto& step : watch.steps) {
+            if (step.hidden) {
+                hiddenAt.push_back(step.value);
+                ASSERT_NE(lastPaint, nullptr);
+                EXPECT_EQ(lastPaint->value, step.value);
+                continue;
+            }
+            const bool end = step.value <= 0 || step.value == 242 || step.value == 247 ||
+                             step.value == 3872 || step.value == c.refusedPage;
+            if (!end && lastPaint) {
+                EXPECT_GE(step.at - lastPaint->at, ProgressBarControl::kProgressSpacing / 2)
+                    << "value " << step.value << " after " << lastPaint->value;
+            }
+            lastPaint = &step;
+        }
+        EXPECT_EQ(hiddenAt, c.hiddenAt);
+    }
 }
 
 }  // namespace

@@ -69,7 +69,6 @@ inline std::string_view Text(const std::uint8_t* data, std::size_t size) {
 struct PartOnLine {
     explicit PartOnLine(sim::PartModel model) : part(std::move(model)) {
         g.PortHandle = port.Open(9600, 1);
-        g.CommandOK = true;
     }
 
     sim::VantorPart part;

@@ -71,10 +71,10 @@ using Flash = std::array<std::uint8_t, kCodeBytes>;
 
 // The code flash as one array, filled by the data records (type 00) of an accepted file: the last
 // record that covers a byte wins, and records of other types place nothing.
-Flash FlashOfDataRecords(const std::vector<HexRecord>& records) {
+Flash FlashOfDataRecords(const std::vector<HexFileRecord>& records) {
     Flash flash;
     flash.fill(0xFF);
-    for (const auto& record : records) {
+    for (const auto& [line, kind, record] : records) {
         if (record.type != 0) continue;
         std::copy(record.data.begin(), record.data.end(), flash.begin() + record.address);
     }
@@ -97,15 +97,15 @@ Flash FlashOfPart(const sim::VantorPart& part) {
     return flash;
 }
 
-void RequireDownloadsGiveTheImage(const std::string& path, const Flash& image) {
+void RequireDownloadsGiveTheImage(const HexFile& file, const Flash& image) {
     fuzz::PartOnLine byRecords({});
-    fuzz::Require(DownloadCode(byRecords.link, path),
+    fuzz::Require(DownloadCode(byRecords.link, file),
                   "a part taking every frame takes the records");
     fuzz::Require(byRecords.part.FrameErrors().empty(), "every record frame is well formed");
     fuzz::Require(FlashOfPart(byRecords.part) == image, "the record download leaves the image");
 
     fuzz::PartOnLine byPages({});
-    fuzz::Require(QuickDownloadCode(byPages.link, path),
+    fuzz::Require(QuickDownloadCode(byPages.link, file),
                   "a part taking every frame takes the pages");
     fuzz::Require(byPages.part.FrameErrors().empty(), "every page frame is well formed");
     fuzz::Require(FlashOfPart(byPages.part) == image, "the page download leaves the image");
@@ -118,27 +118,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t codeSize = CodeSizeOf(data);
     const std::string path = fuzz::InputFile("input.hex", fuzz::Text(data + 2, size - 2));
     test::RecordingMessages messages;
-    if (!CheckHexFile(path, codeSize, messages)) {
+    const auto file = ReadHexFile(path, codeSize);
+    if (!CheckHexFile(file, messages)) {
         RequireRefusalShown(messages);
         return 0;
     }
     fuzz::Require(messages.shown.empty(), "an accepted HEX file shows no message");
     RequireOnlyKindsTheLoaderTakes(fuzz::Text(data + 2, size - 2));
-    const auto records = ReadHexRecords(path);
-    const auto image = BuildCodeImage(path);
-    fuzz::Require(records && image, "an accepted HEX file can be read");
     const std::int32_t limit = std::min(codeSize, kCodeBytes);
-    for (const auto& record : *records) {
+    for (const auto& [line, kind, record] : file.records) {
         if (record.type == 0) {
             fuzz::Require(record.End() <= static_cast<std::uint32_t>(limit),
                           "an accepted data record lies inside the code size and the image");
         }
     }
-    const Flash flash = FlashOfImage(*image);
+    const Flash flash = FlashOfImage(BuildCodeImage(file));
     fuzz::Require(std::all_of(flash.begin() + limit, flash.end(), [](auto b) { return b == 0xFF; }),
                   "an accepted HEX file places nothing beyond the code size");
-    fuzz::Require(flash == FlashOfDataRecords(*records),
+    fuzz::Require(flash == FlashOfDataRecords(file.records),
                   "the image holds each data record's bytes, the later record winning");
-    RequireDownloadsGiveTheImage(path, flash);
+    RequireDownloadsGiveTheImage(file, flash);
     return 0;
 }

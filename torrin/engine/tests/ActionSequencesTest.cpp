@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "ActionSequences.h"
 #include "FakeView.h"
@@ -319,6 +323,107 @@ TEST_F(ActionSequencesTest, PartWithoutFastRateNeverSwitches) {
                    "STARTING USER CODE: ... OK"}));
     EXPECT_EQ(part.Commands().find('B'), std::string::npos);
     EXPECT_EQ(part.Commands().find('Q'), std::string::npos);
+}
+
+// Counts the times a file was opened for reading and closed again, as the system saw them. Opens
+// are watched too: the system merges an event with an identical one queued just before it.
+class ReadCounter {
+public:
+    explicit ReadCounter(const std::string& path)
+        : fd_(inotify_init1(IN_NONBLOCK)),
+          watch_(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE)) {}
+    ~ReadCounter() { close(fd_); }
+    ReadCounter(const ReadCounter&) = delete;
+    ReadCounter& operator=(const ReadCounter&) = delete;
+
+    bool Watching() const { return watch_ >= 0; }
+    int Reads() const {
+        int reads = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                reads += (event->mask & IN_CLOSE_NOWRITE) ? 1 : 0;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return reads;
+    }
+
+private:
+    int fd_;
+    int watch_;
+};
+
+// A line that rewrites the HEX file on disk as the first code frame goes out, as a build
+// finishing or an editor saving would: after the check, before any code is sent.
+class RewritingPort : public test::ForwardingPort {
+public:
+    RewritingPort(SerialPort& line, const test::TempFolder& folder, std::string text)
+        : ForwardingPort(line), folder_(folder), text_(std::move(text)) {}
+
+    void Write(std::int32_t handle, const std::uint8_t* frame, std::int32_t count) override {
+        const bool code = count > 3 && (frame[1] == 'Q' || frame[3] == 'W');
+        if (code && !rewritten_) {
+            folder_.Write("code.hex", text_);
+            rewritten_ = true;
+        }
+        ForwardingPort::Write(handle, frame, count);
+    }
+
+private:
+    const test::TempFolder& folder_;
+    std::string text_;
+    bool rewritten_ = false;
+};
+
+// The HEX file is opened once per download action: the pages, the records after a refused page
+// and the verification all come from what the check passed.
+TEST_F(ActionSequencesTest, FileRewrittenAfterTheCheckChangesNothingSentOrVerified) {
+    struct Case {
+        const char* name;
+        const char* part;
+        int refusedPage;  // 0: none
+        std::vector<std::string> codeLines;
+    };
+    const std::string downloading = "DOWNLOADING CODE [" + hexPath + "]:";
+    const std::vector<Case> cases = {
+        {"pages", "OVR 812 V2.41", 0, {downloading + "..........OK"}},
+        {"records after a refused page",
+         "OVR 812 V2.41",
+         1,
+         {downloading + "..........Failed", "..........OK"}},
+        {"records", "OVR 816 V1.00", 0, {downloading + "..........OK"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::VantorPart fresh;
+        fresh.SetIdentification(c.part);
+        if (c.refusedPage > 0) fresh.FailFrame('Q', c.refusedPage, Fault::Nak);
+        sim::SimulatedSerialPort line{fresh};
+        RewritingPort rewriting{line, folder,
+                                ":03000000A1A2A317\r\n:021000001122BB\r\n:00000001FF\r\n"};
+        hexPath = folder.Write("code.hex", kCode);
+        view.files = {hexPath};
+        view.log.clear();
+        g.DownloadMode = kCodeOnly;
+        g.RunAfterDownload = false;
+        const ReadCounter counter(hexPath);
+        ASSERT_TRUE(counter.Watching());
+        ActionSequences(g, rewriting, view, folder.Path()).DownloadButton_Click();
+
+        EXPECT_EQ(counter.Reads(), 1);
+        auto expected = c.codeLines;
+        expected.push_back("VERIFYING USER CODE: ... OK");
+        const auto lines = view.LogLines();
+        const auto code = std::find(lines.begin(), lines.end(), expected.front());
+        ASSERT_LE(expected.size(), static_cast<std::size_t>(lines.end() - code));
+        EXPECT_EQ(std::vector(code, code + static_cast<long>(expected.size())), expected);
+        EXPECT_THAT(std::vector({fresh.CodeByte(0x0000), fresh.CodeByte(0x0002),
+                                 fresh.CodeByte(0x1000), fresh.CodeByte(0x1001)}),
+                    ElementsAre(0x02, 0x30, 0xAB, 0xCD));
+        EXPECT_THAT(fresh.FrameErrors(), IsEmpty());
+    }
 }
 
 TEST_F(ActionSequencesTest, SerialSafeModeIsProgrammedOnlyWhenConfirmed) {

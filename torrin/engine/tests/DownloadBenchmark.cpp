@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include "CodeImage.h"
 #include "Download_Module.h"
+#include "HexFile.h"
 #include "SimulatedSerialPort.h"
 #include "TestSupport.h"
 
@@ -11,15 +13,14 @@ namespace {
 void QuickDownloadAndVerify(benchmark::State& state) {
     test::TempFolder folder;
     GlobalVariables g;
-    g.HexFileName = folder.Write("code.hex", test::FullImageHex());
+    const auto file = ReadHexFile(folder.Write("code.hex", test::FullImageHex()), kCodeBytes);
     test::NoProgress progress;
     for (auto _ : state) {
         sim::VantorPart part;
         sim::SimulatedSerialPort port{part};
         Link link{g, port, progress};
         g.PortHandle = port.Open(9600, 1);
-        g.CommandOK = true;
-        const bool ok = QuickDownloadCode(link, g.HexFileName) && VerifyCode(link);
+        const bool ok = QuickDownloadCode(link, file) && VerifyCode(link, file);
         if (!ok) state.SkipWithError("download or verification failed");
     }
     state.SetItemsProcessed(state.iterations() * 242);

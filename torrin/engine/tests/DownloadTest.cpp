@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Download_Module.h"
+#include "HexFile.h"
 #include "Run_Module.h"
 #include "SimulatedSerialPort.h"
 #include "TestSupport.h"
@@ -32,7 +33,6 @@ class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g.PortHandle = port.Open(9600, 1);
-        g.CommandOK = true;
         g.BootloadOption = true;
     }
     void TearDown() override { EXPECT_THAT(part.FrameErrors(), IsEmpty()); }
@@ -42,6 +42,10 @@ protected:
         for (const auto& frame : port.Written())
             letters += static_cast<char>(frame[1] == 'Q' ? 'Q' : frame[3]);
         return letters;
+    }
+
+    HexFile Hex(const std::string& text) const {
+        return ReadHexFile(folder.Write("code.hex", text), kCodeBytes);
     }
 
     std::vector<std::uint8_t> Code(std::uint32_t from, std::uint32_t count) const {
@@ -78,8 +82,7 @@ TEST_F(DownloadTest, EraseChoosesCodeAndDataOrCodeOnly) {
 }
 
 TEST_F(DownloadTest, QuickDownloadSendsNonBlankPagesOnly) {
-    EXPECT_TRUE(QuickDownloadCode(link, folder.Write("code.hex", kCode)));
-    EXPECT_TRUE(g.CommandOK);
+    EXPECT_TRUE(QuickDownloadCode(link, Hex(kCode)));
     ExpectCodeOfTheFile();
     EXPECT_EQ(Letters(), "QQQ");
     EXPECT_THAT(progress.steps, ElementsAre("Visible 1", "Min 0", "Max 3", "Value 0", "Value 1",
@@ -88,30 +91,37 @@ TEST_F(DownloadTest, QuickDownloadSendsNonBlankPagesOnly) {
 
 TEST_F(DownloadTest, QuickDownloadStopsSendingAtTheFirstRefusedPage) {
     part.FailFrame('Q', 2, Fault::Nak);
-    EXPECT_FALSE(QuickDownloadCode(link, folder.Write("code.hex", kCode)));
-    EXPECT_FALSE(g.CommandOK);
+    EXPECT_FALSE(QuickDownloadCode(link, Hex(kCode)));
     EXPECT_EQ(Letters(), "QQ");
     EXPECT_THAT(progress.steps, ElementsAre("Visible 1", "Min 0", "Max 3", "Value 0", "Value 1",
                                             "Value 2", "Visible 0"));
 }
 
-TEST_F(DownloadTest, CodeDownloadsSendNothingWhileCommandOKIsFalse) {
-    g.CommandOK = false;
-    EXPECT_FALSE(QuickDownloadCode(link, folder.Write("code.hex", kCode)));
-    EXPECT_FALSE(DownloadCode(link, folder.Write("code.hex", kCode)));
-    EXPECT_THAT(port.Written(), IsEmpty());
+// The outcome is the result alone: the settings' CommandOK is the caller's to write.
+TEST_F(DownloadTest, CodeDownloadsNeitherReadNorWriteCommandOK) {
+    part.FailFrame('W', 4, Fault::Nak);
+    part.FailFrame('W', 8, Fault::Nak);
+    const auto file = Hex(kCode);
+    for (const bool before : {false, true}) {
+        g.CommandOK = before;
+        EXPECT_TRUE(QuickDownloadCode(link, file));
+        EXPECT_TRUE(DownloadCode(link, file));
+        EXPECT_EQ(g.CommandOK, before);
+        EXPECT_FALSE(DownloadCode(link, file));
+        EXPECT_EQ(g.CommandOK, before);
+    }
+    EXPECT_EQ(Letters(), "QQQWWWWQQQWWWW");
 }
 
 TEST_F(DownloadTest, EndRecordAloneSendsNothingAndSucceeds) {
-    const auto path = folder.Write("code.hex", ":00000001FF\r\n");
-    EXPECT_TRUE(QuickDownloadCode(link, path));
-    EXPECT_TRUE(DownloadCode(link, path));
+    const auto file = Hex(":00000001FF\r\n");
+    EXPECT_TRUE(QuickDownloadCode(link, file));
+    EXPECT_TRUE(DownloadCode(link, file));
     EXPECT_THAT(port.Written(), IsEmpty());
 }
 
 TEST_F(DownloadTest, RecordDownloadSendsEveryRecordTheLastOneIncluded) {
-    const auto path = folder.Write("code.hex", ":03000000020030CB\r\n:02100000ABCD76");
-    EXPECT_TRUE(DownloadCode(link, path));
+    EXPECT_TRUE(DownloadCode(link, Hex(":03000000020030CB\r\n:02100000ABCD76")));
     EXPECT_THAT(
         port.Written(),
         ElementsAre(ElementsAre(0x07, 0x0E, 0x07, 0x57, 0x00, 0x00, 0x00, 0x02, 0x00, 0x30, 0x70),
@@ -120,7 +130,7 @@ TEST_F(DownloadTest, RecordDownloadSendsEveryRecordTheLastOneIncluded) {
 }
 
 TEST_F(DownloadTest, RecordDownloadWritesTheFileAndShowsEveryLinePassed) {
-    EXPECT_TRUE(DownloadCode(link, folder.Write("code.hex", kCode)));
+    EXPECT_TRUE(DownloadCode(link, Hex(kCode)));
     ExpectCodeOfTheFile();
     EXPECT_EQ(Letters(), "WWW");
     EXPECT_THAT(progress.steps, ElementsAre("Visible 1", "Min 0", "Max 3", "Value 0", "Value 1",
@@ -128,9 +138,8 @@ TEST_F(DownloadTest, RecordDownloadWritesTheFileAndShowsEveryLinePassed) {
 }
 
 TEST_F(DownloadTest, RecordDownloadCountsAnEndRecordBeforeTheLastLineAsPassed) {
-    const auto path = folder.Write(
-        "code.hex", ":03000000020030CB\r\n:00000001FF\r\n:02100000ABCD76\r\n:00000001FF\r\n");
-    EXPECT_TRUE(DownloadCode(link, path));
+    const auto file = Hex(":03000000020030CB\r\n:00000001FF\r\n:02100000ABCD76\r\n:00000001FF\r\n");
+    EXPECT_TRUE(DownloadCode(link, file));
     EXPECT_EQ(Letters(), "WW");
     EXPECT_THAT(progress.steps, ElementsAre("Visible 1", "Min 0", "Max 3", "Value 0", "Value 1",
                                             "Value 2", "Value 3", "Visible 0"));
@@ -150,37 +159,36 @@ TEST_F(DownloadTest, AddressRecordsAreNeitherWrittenNorSentInEitherMode) {
         sim::SimulatedSerialPort freshPort{fresh};
         Link freshLink{g, freshPort, progress};
         g.PortHandle = freshPort.Open(9600, 1);
-        g.HexFileName = folder.Write("code.hex", kCodeWithAddressRecords);
+        const auto file = Hex(kCodeWithAddressRecords);
         progress.steps.clear();
-        EXPECT_TRUE(quick ? QuickDownloadCode(freshLink, g.HexFileName)
-                          : DownloadCode(freshLink, g.HexFileName));
+        EXPECT_TRUE(quick ? QuickDownloadCode(freshLink, file) : DownloadCode(freshLink, file));
         EXPECT_EQ(freshPort.Written().size(), 1u);
         EXPECT_THAT(CodeOf(fresh, 0x0000, 4), ElementsAre(0x02, 0x00, 0x30, 0xFF));
-        EXPECT_TRUE(VerifyCode(freshLink));
+        EXPECT_TRUE(VerifyCode(freshLink, file));
         EXPECT_THAT(fresh.FrameErrors(), IsEmpty());
     }
 }
 
 TEST_F(DownloadTest, RecordDownloadCountsAddressRecordsAsLinesPassed) {
-    EXPECT_TRUE(DownloadCode(link, folder.Write("code.hex", kCodeWithAddressRecords)));
+    EXPECT_TRUE(DownloadCode(link, Hex(kCodeWithAddressRecords)));
     EXPECT_EQ(Letters(), "W");
     EXPECT_THAT(progress.steps, ElementsAre("Visible 1", "Min 0", "Max 3", "Value 0", "Value 1",
                                             "Value 2", "Value 3", "Visible 0"));
 }
 
-TEST_F(DownloadTest, CodeDownloadsSendNothingFromAFileWithARefusedRecord) {
-    const auto path = folder.Write("code.hex", std::string(kCode) + ":020000040001F9\r\n");
-    EXPECT_FALSE(QuickDownloadCode(link, path));
-    g.CommandOK = true;
-    EXPECT_FALSE(DownloadCode(link, path));
-    EXPECT_FALSE(g.CommandOK);
+TEST_F(DownloadTest, NothingIsSentOrVerifiedFromAFileWithProblems) {
+    for (const auto* bad : {":020000040001F9", ":03000000020030CC"}) {
+        const auto file = Hex(std::string(kCode) + bad + "\r\n");
+        EXPECT_FALSE(QuickDownloadCode(link, file));
+        EXPECT_FALSE(DownloadCode(link, file));
+        EXPECT_FALSE(VerifyCode(link, file));
+    }
     EXPECT_THAT(port.Written(), IsEmpty());
 }
 
 TEST_F(DownloadTest, RecordDownloadStopsSendingButKeepsCountingAfterARefusal) {
     part.FailFrame('W', 1, Fault::Silence);
-    EXPECT_FALSE(DownloadCode(link, folder.Write("code.hex", kCode)));
-    EXPECT_FALSE(g.CommandOK);
+    EXPECT_FALSE(DownloadCode(link, Hex(kCode)));
     EXPECT_EQ(Letters(), "W");
     EXPECT_THAT(progress.steps, ElementsAre("Visible 1", "Min 0", "Max 3", "Value 0", "Value 1",
                                             "Value 2", "Value 3", "Visible 0"));
@@ -190,10 +198,10 @@ class VerifyTest : public DownloadTest {
 protected:
     void SetUp() override {
         DownloadTest::SetUp();
-        g.HexFileName = folder.Write("code.hex", kCode);
-        ASSERT_TRUE(QuickDownloadCode(link, g.HexFileName));
+        ASSERT_TRUE(QuickDownloadCode(link, file));
         progress.steps.clear();
     }
+    HexFile file = Hex(kCode);
     int ReadBacks() const {
         const auto letters = Letters();
         return static_cast<int>(std::count(letters.begin(), letters.end(), 'V'));
@@ -201,7 +209,7 @@ protected:
 };
 
 TEST_F(VerifyTest, ComparesAll248PagesBlankOnesIncluded) {
-    EXPECT_TRUE(VerifyCode(link));
+    EXPECT_TRUE(VerifyCode(link, file));
     EXPECT_EQ(ReadBacks(), 248);
     EXPECT_EQ(progress.steps.front(), "Visible 1");
     EXPECT_EQ(progress.steps[2], "Max 247");
@@ -221,10 +229,10 @@ TEST_F(VerifyTest, RetriesAFailedPageUntil20FailuresInAll) {
         sim::SimulatedSerialPort freshPort{fresh};
         Link freshLink{g, freshPort, progress};
         g.PortHandle = freshPort.Open(9600, 1);
-        ASSERT_TRUE(QuickDownloadCode(freshLink, g.HexFileName));
+        ASSERT_TRUE(QuickDownloadCode(freshLink, file));
         fresh.CorruptReadBack(5, 17, c.corruptions);
         progress.steps.clear();
-        EXPECT_EQ(VerifyCode(freshLink), c.result);
+        EXPECT_EQ(VerifyCode(freshLink, file), c.result);
         int readBacks = 0;
         for (const auto& frame : freshPort.Written()) readBacks += frame[3] == 'V' ? 1 : 0;
         EXPECT_EQ(readBacks, c.readBacks);
@@ -236,14 +244,14 @@ TEST_F(VerifyTest, RetriesAFailedPageUntil20FailuresInAll) {
 TEST_F(VerifyTest, ShortOrMissingReadBackCountsAsAFailure) {
     part.FailFrame('V', 1, Fault::ShortReply);
     part.FailFrame('V', 2, Fault::Silence);
-    EXPECT_TRUE(VerifyCode(link));
+    EXPECT_TRUE(VerifyCode(link, file));
     EXPECT_EQ(ReadBacks(), 250);
 }
 
 TEST_F(VerifyTest, DetectsCodeThePartDoesNotHold) {
     g.EraseCodeAndData = false;
     ASSERT_TRUE(EraseFlash(link));
-    EXPECT_FALSE(VerifyCode(link));
+    EXPECT_FALSE(VerifyCode(link, file));
     EXPECT_EQ(ReadBacks(), 20);
 }
 

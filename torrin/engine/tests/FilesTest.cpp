@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <tuple>
 
 #include "CodeImage.h"
 #include "DataFile.h"
@@ -38,6 +39,10 @@ std::string SixteenBytesAt(unsigned address) {
     return HexLine(address, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
 }
 
+CodeImage ImageOf(const std::string& path) {
+    return BuildCodeImage(ReadHexFile(path, kCodeBytes));
+}
+
 const ShownMessage kInvalid{"Invalid Hex File", "Warning"};
 const ShownMessage kTooBig{"Hex File too big", "Warning Hex File"};
 
@@ -55,7 +60,8 @@ TEST_P(CheckHexFileTest, AcceptsOrRefusesWithItsMessages) {
     TempFolder folder;
     RecordingMessages messages;
     const auto& c = GetParam();
-    EXPECT_EQ(CheckHexFile(folder.Write("code.hex", c.text), c.codeSize, messages), c.accepted);
+    const auto file = ReadHexFile(folder.Write("code.hex", c.text), c.codeSize);
+    EXPECT_EQ(CheckHexFile(file, messages), c.accepted);
     EXPECT_EQ(messages.shown, c.messages);
 }
 
@@ -129,55 +135,92 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckHexFile, UnreadableFileIsInvalid) {
     RecordingMessages messages;
-    EXPECT_FALSE(CheckHexFile("/nonexistent/code.hex", 63488, messages));
+    EXPECT_FALSE(CheckHexFile(ReadHexFile("/nonexistent/code.hex", 63488), messages));
     EXPECT_THAT(messages.shown, ElementsAre(kInvalid));
 }
 
 TEST(CodeImage, RecordAcrossAPageBoundaryContinuesOnTheNextPage) {
     TempFolder folder;
-    const auto image = BuildCodeImage(folder.Write("code.hex", SixteenBytesAt(0x00F8) + "\n"));
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->PageAt(0)[0xF7], 0xFF);
-    EXPECT_EQ(image->PageAt(0)[0xF8], 1);
-    EXPECT_EQ(image->PageAt(0)[0xFF], 8);
-    EXPECT_EQ(image->PageAt(1)[0x00], 9);
-    EXPECT_EQ(image->PageAt(1)[0x07], 16);
-    EXPECT_EQ(image->PageAt(1)[0x08], 0xFF);
-    EXPECT_EQ(image->NonBlankPages(), 2);
+    const auto image = ImageOf(folder.Write("code.hex", SixteenBytesAt(0x00F8) + "\n"));
+    EXPECT_EQ(image.PageAt(0)[0xF7], 0xFF);
+    EXPECT_EQ(image.PageAt(0)[0xF8], 1);
+    EXPECT_EQ(image.PageAt(0)[0xFF], 8);
+    EXPECT_EQ(image.PageAt(1)[0x00], 9);
+    EXPECT_EQ(image.PageAt(1)[0x07], 16);
+    EXPECT_EQ(image.PageAt(1)[0x08], 0xFF);
+    EXPECT_EQ(image.NonBlankPages(), 2);
 }
 
 TEST(CodeImage, LaterRecordOverwritesAndLinesAfterTheEndRecordCount) {
     TempFolder folder;
     const auto text = HexLine(0x1000, {0x11, 0x22, 0x33}) + "\r\n" + kEnd +
                       HexLine(0x1001, {0x99}) + "\r\n" + HexLine(0xF7FF, {0x5A}) + "\r\n";
-    const auto image = BuildCodeImage(folder.Write("code.hex", text));
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->PageAt(0x10)[0], 0x11);
-    EXPECT_EQ(image->PageAt(0x10)[1], 0x99);
-    EXPECT_EQ(image->PageAt(0x10)[2], 0x33);
-    EXPECT_EQ(image->PageAt(247)[255], 0x5A);
-    EXPECT_TRUE(image->IsBlank(0));
-    EXPECT_EQ(image->NonBlankPages(), 2);
+    const auto image = ImageOf(folder.Write("code.hex", text));
+    EXPECT_EQ(image.PageAt(0x10)[0], 0x11);
+    EXPECT_EQ(image.PageAt(0x10)[1], 0x99);
+    EXPECT_EQ(image.PageAt(0x10)[2], 0x33);
+    EXPECT_EQ(image.PageAt(247)[255], 0x5A);
+    EXPECT_TRUE(image.IsBlank(0));
+    EXPECT_EQ(image.NonBlankPages(), 2);
 }
 
 TEST(CodeImage, HoldsOnlyTheDataRecords) {
     TempFolder folder;
     const auto text = ":020000040000FA\r\n:020000020000FC\r\n" + kGood +
                       ":0400000300000000F9\r\n:04000005000000CD2A\r\n:01000001AA54\r\n";
-    const auto image = BuildCodeImage(folder.Write("code.hex", text));
-    ASSERT_TRUE(image);
-    EXPECT_THAT(std::vector(image->PageAt(0).begin(), image->PageAt(0).begin() + 4),
+    const auto image = ImageOf(folder.Write("code.hex", text));
+    EXPECT_THAT(std::vector(image.PageAt(0).begin(), image.PageAt(0).begin() + 4),
                 ElementsAre(0x02, 0x00, 0x30, 0xFF));
-    EXPECT_EQ(image->NonBlankPages(), 1);
+    EXPECT_EQ(image.NonBlankPages(), 1);
 }
 
-TEST(CodeImage, RefusesAFileWithABadLineOrARecordTheCheckRefuses) {
+TEST(HexFile, KeepsEachRecordWithItsLineAndKind) {
     TempFolder folder;
-    for (const auto& bad : {":03000000", ":020000040001F9", ":0100000600F9"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_FALSE(BuildCodeImage(folder.Write("code.hex", kGood + bad + "\r\n" + kEnd)));
+    const auto file = ReadHexFile(
+        folder.Write("code.hex", ":020000040000FA\r\n" + kGood + ":04000005000000CD2A\r\n" + kEnd),
+        63488);
+    EXPECT_TRUE(file.problems.empty());
+    std::vector<std::tuple<int, RecordKind, unsigned>> seen;
+    for (const auto& entry : file.records) {
+        seen.emplace_back(entry.line, entry.kind, entry.record.type);
     }
-    EXPECT_FALSE(BuildCodeImage("/nonexistent/code.hex"));
+    EXPECT_THAT(seen, ElementsAre(std::tuple(1, RecordKind::NoEffect, 0x04u),
+                                  std::tuple(2, RecordKind::Data, 0x00u),
+                                  std::tuple(3, RecordKind::NoEffect, 0x05u),
+                                  std::tuple(4, RecordKind::End, 0x01u)));
+    EXPECT_THAT(file.records[1].record.data, ElementsAre(0x02, 0x00, 0x30));
+}
+
+// Reading stops at the first refused line: its problems are kept with its number, and only the
+// lines before it are records.
+TEST(HexFile, KeepsTheProblemsOfTheFirstRefusedLine) {
+    struct Case {
+        std::string bad;
+        std::vector<HexProblem> problems;
+    };
+    using enum HexProblem;
+    const std::vector<Case> cases = {
+        {":03000000", {Invalid}},
+        {":020000040001F9", {TooBig}},
+        {":0100000600FA", {Invalid, Invalid}},
+        {"X01FFFF0000FF", {Invalid, TooBig, Invalid}},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bad);
+        const auto file = ReadHexFile(
+            folder.Write("code.hex", kGood + kGood + c.bad + "\r\n" + kGood + kEnd), 63488);
+        EXPECT_FALSE(file.Accepted());
+        ASSERT_EQ(file.problems.size(), c.problems.size());
+        for (std::size_t k = 0; k < c.problems.size(); ++k) {
+            EXPECT_EQ(file.problems[k].line, 3);
+            EXPECT_EQ(file.problems[k].problem, c.problems[k]);
+        }
+        EXPECT_EQ(file.records.size(), 2u);
+    }
+    const auto missing = ReadHexFile("/nonexistent/code.hex", 63488);
+    EXPECT_TRUE(missing.records.empty());
+    EXPECT_EQ(missing.problems.size(), 1u);
 }
 
 const ShownMessage kPageTooLarge{

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "CodeImage.h"
 #include "Download_Module.h"
+#include "HexFile.h"
 #include "PosixSerialPort.h"
 #include "PtyPart.h"
 #include "SimulatedSerialPort.h"
@@ -14,29 +16,22 @@ namespace {
 constexpr std::int32_t kRate = 115200;
 
 // Counts the bytes that cross the line: every frame written and every reply read in full.
-class CountingPort : public SerialPort {
+class CountingPort : public test::ForwardingPort {
 public:
-    explicit CountingPort(SerialPort& port) : port_(port) {}
+    using ForwardingPort::ForwardingPort;
 
-    std::int32_t Open(std::int32_t baudrate, std::int16_t portNumber) override {
-        return port_.Open(baudrate, portNumber);
-    }
-    void Close(std::int32_t handle) override { port_.Close(handle); }
     std::int16_t Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
                       std::int32_t timeout) override {
-        const auto result = port_.Read(handle, buffer, count, timeout);
+        const auto result = ForwardingPort::Read(handle, buffer, count, timeout);
         if (result == 1) bytes += count;
         return result;
     }
     void Write(std::int32_t handle, const std::uint8_t* frame, std::int32_t count) override {
         bytes += count;
-        port_.Write(handle, frame, count);
+        ForwardingPort::Write(handle, frame, count);
     }
 
     std::int64_t bytes = 0;
-
-private:
-    SerialPort& port_;
 };
 
 double Seconds(LineClock::duration duration) {
@@ -50,17 +45,15 @@ void EraseQuickDownloadAndVerify(benchmark::State& state, SerialPort& line) {
     test::TempFolder folder;
     CountingPort port{line};
     GlobalVariables g;
-    g.HexFileName = folder.Write("code.hex", test::FullImageHex());
+    const auto file = ReadHexFile(folder.Write("code.hex", test::FullImageHex()), kCodeBytes);
     g.EraseCodeAndData = true;
     test::NoProgress progress;
     Link link{g, port, progress};
     LineClock::duration took{};
     for (auto _ : state) {
         g.PortHandle = port.Open(kRate, 1);
-        g.CommandOK = true;
         const auto start = LineClock::now();
-        const bool ok =
-            EraseFlash(link) && QuickDownloadCode(link, g.HexFileName) && VerifyCode(link);
+        const bool ok = EraseFlash(link) && QuickDownloadCode(link, file) && VerifyCode(link, file);
         took += LineClock::now() - start;
         port.Close(g.PortHandle);
         if (!ok) state.SkipWithError("erase, download or verification failed");
