@@ -232,8 +232,14 @@ void QM4730TopLevelFrm::Form_Resize() {
         ~Done() { flag = false; }
     } done{resizing_};
     // A read that delivers nothing checks and shows nothing: the board type and the labels
-    // keep what the last resize found.
-    if (const std::optional<std::int32_t> type = ReadRegister(board::BOARD_TYPE, BoardSpace)) {
+    // keep what the last resize found. Before the first board type there is nothing to keep:
+    // the window could open no demo, so the bring-up ends as it does without a PART_ID.
+    const std::optional<std::int32_t> type = ReadRegister(board::BOARD_TYPE, BoardSpace);
+    if (!type && !IsKnownBoardType(BoardType)) {
+        ShowBringUp({BringUpStep::Failed, "the board's BOARD_TYPE read delivered no value"});
+        return;
+    }
+    if (type) {
         if (!IsKnownBoardType(*type)) {
             platform::MsgBox(
                 "Error: " + SignedForm(*type) + " Cannot Load Correct Version of Firmware",

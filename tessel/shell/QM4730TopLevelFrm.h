@@ -39,7 +39,7 @@ public:
 
     // The name shown while the progress bar runs.
     std::string FirmwareFileName;
-    // BOARD_TYPE as the last resize step read it.
+    // BOARD_TYPE as the last resize step read it; 0 until one has.
     std::int32_t BoardType = 0;
 
     QLabel* Label1;

@@ -383,6 +383,42 @@ TEST_P(UnknownBoardType, EndsTheProgramBeforeTheAnimation) {
 
 INSTANTIATE_TEST_SUITE_P(Table, UnknownBoardType, ::testing::Values(0, 2, 59));
 
+// The first BOARD_TYPE read delivers nothing (its reply echoes another address): there is no
+// board type to keep, and the bring-up ends before the window becomes usable.
+TEST_F(MainWindowTest, AFirstBoardTypeReadThatDeliversNothingEndsTheBringUp) {
+    StartBoard();
+    Image(kImage);
+    ASSERT_EQ(Load(), std::nullopt);
+    Board().InjectFault(SIM_FAULT_WRONG_ECHO, 1);
+
+    const std::optional<int> status = Identify();
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    EXPECT_EQ(services_.boxes.Shown(), std::vector<ShownMessage>{kBringUpFailed});
+    EXPECT_EQ(Animations(), 0);
+    EXPECT_EQ(ButtonsEnabled(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(Window().CmdDemo->Caption(), "Eval Demo");
+}
+
+// Once a board type was read, a later read that delivers nothing keeps it.
+TEST_F(MainWindowTest, ALaterBoardTypeReadThatDeliversNothingKeepsTheType) {
+    SimBoardScenario scenario = Scenario();
+    scenario.boardType = 58;
+    StartBoard(scenario);
+    Image(kImage);
+    ASSERT_EQ(Load(), std::nullopt);
+    ASSERT_EQ(Identify(), std::nullopt);
+    Board().WriteBoardRegister(6, 70);
+    Board().InjectFault(SIM_FAULT_WRONG_ECHO, 1);
+
+    EXPECT_EQ(Identify(), std::nullopt);
+    EXPECT_EQ(Window().BoardType, 58);
+    EXPECT_EQ(Animations(), 2);
+    EXPECT_EQ(ButtonsEnabled(), (std::vector<int>{1, 1, 1}));
+    EXPECT_TRUE(services_.boxes.Shown().empty());
+}
+
 TEST_F(MainWindowTest, ShowingMinimisingAndRestoringEachRepeatTheIdentification) {
     StartBoard();
     Image(kImage);
