@@ -319,6 +319,10 @@ bool QM4730TopLevelFrm::IsOnScreen() const {
 // for the window system's expose so that its progress animation is seen.
 void QM4730TopLevelFrm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    IdentifyOnScreen();
+}
+
+void QM4730TopLevelFrm::IdentifyOnScreen() {
     if (IsOnScreen()) {
         Form_Resize();
         return;
@@ -337,13 +341,19 @@ bool QM4730TopLevelFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Minimising and restoring change no size here, but they are resizes of the window all the
-// same.
+// same. A restored window comes back on screen only after the state has changed: like the
+// first showing, its step waits for the expose.
 void QM4730TopLevelFrm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
-    if (wasMinimized != isMinimized()) Form_Resize();
+    if (wasMinimized == isMinimized()) return;
+    if (isMinimized()) {
+        Form_Resize();
+    } else {
+        IdentifyOnScreen();
+    }
 }
 
 void QM4730TopLevelFrm::closeEvent(QCloseEvent* event) {

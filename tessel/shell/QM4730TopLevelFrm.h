@@ -73,6 +73,8 @@ private:
     std::optional<FirmwareChoice> ChooseFirmware();
     void ShowDownloadProgress(const std::string& name);
     bool IsOnScreen() const;
+    // Runs the resize step now when the window is on screen, or after its next expose.
+    void IdentifyOnScreen();
 
     std::string programFolder_;
     bool resizing_ = false;

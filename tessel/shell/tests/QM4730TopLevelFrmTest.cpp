@@ -524,6 +524,34 @@ TEST_F(MainWindowTest, TheFirstIdentificationWaitsUntilTheWindowIsOnScreenAndSho
     EXPECT_EQ(ButtonsEnabled(), (std::vector<int>{1, 1, 1}));
 }
 
+// A restored window is exposed again only after its state has changed: the animation of its
+// resize step must still be seen whole. The offscreen platform keeps every window exposed, so
+// this shows only under a real window system (the suite runs it under Xvfb with openbox).
+TEST_F(MainWindowTest, RestoringFromMinimisedShowsTheAnimationOnAWindowSystem) {
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X server with a window manager (scripts/with-x11.sh)";
+    StartBoard();
+    Image(kImage);
+    ASSERT_EQ(Load(), std::nullopt);
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    QCoreApplication::processEvents();
+    WatchingClock watch(services_, Window());
+    const auto animated = [&] { return watch.steps.size() >= kProgressSteps; };
+
+    Window().showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window().windowHandle()->isExposed(); }));
+    ASSERT_TRUE(QTest::qWaitFor(animated)) << "minimising ran no resize step";
+    watch.steps.clear();
+
+    Window().showNormal();
+    ASSERT_TRUE(QTest::qWaitFor(animated)) << "restoring ran no resize step";
+    ASSERT_EQ(watch.steps.size(), static_cast<std::size_t>(kProgressSteps));
+    for (std::size_t i = 0; i < watch.steps.size(); ++i)
+        EXPECT_TRUE(watch.steps[i].onScreen) << "step " << i << " ran on a window not on screen";
+    EXPECT_TRUE(Window().windowHandle()->isExposed());
+}
+
 TEST_F(MainWindowTest, DecorationPicturesAndThePictureBoxExist) {
     for (const char* name : {"Image1", "Image2"}) {
         const auto* picture = Window().findChild<QLabel*>(name);
