@@ -267,16 +267,17 @@ void QM4730TopLevelFrm::Form_Resize() {
 }
 
 // The bar follows no transfer (the download is over); it only shows that the board is ready.
-// It repaints at each step without yielding to the event loop.
+// The whole window repaints at each step without yielding to the event loop: a window system
+// may drop what was drawn at its first expose of a restored window and expose it again only
+// later, which the blocked event loop would not see until the animation is over.
 void QM4730TopLevelFrm::ShowDownloadProgress(const std::string& name) {
     DwnStatusLbl->setText(QString::fromStdString("Downloading " + name + " ..."));
     DwnStatusLbl->show();
-    DwnStatusLbl->repaint();
     progressRectShp->resize(0, kProgressHeight);
     progressRectShp->show();
     for (int width = 0; width <= kProgressLimitTwips; width += kProgressStepTwips) {
         progressRectShp->resize(width / kTwipsPerPixel, kProgressHeight);
-        progressRectShp->repaint();
+        repaint();
         platform::Sleep(kProgressStepMs);
     }
     DwnStatusLbl->hide();

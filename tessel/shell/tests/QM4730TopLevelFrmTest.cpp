@@ -3,16 +3,19 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "FakeUsbLibrary.h"
 #include "LcButton.h"
@@ -456,13 +459,27 @@ struct AnimationStep {
     bool statusShown;
     QString status;
     int barWidth;
+    // What the window system shows of the window: mostly black when what was drawn was lost.
+    bool drawn;
 };
 
-// Passes every wait on to the test clock, noting what the window shows while it waits.
+// True when at most half of the picture is black.
+bool MostlyDrawn(const QImage& picture) {
+    if (picture.isNull()) return false;
+    qint64 black = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) black += (picture.pixel(x, y) & 0xFFFFFF) == 0;
+    return black * 2 <= qint64(picture.width()) * picture.height();
+}
+
+// Passes every wait on to the test clock, noting what the window shows while it waits. With
+// realSteps, the animation's steps also take their time for real, as the window system sees
+// them.
 class WatchingClock : public platform::Clock {
 public:
-    WatchingClock(testing::TestServices& services, const QM4730TopLevelFrm& window)
-        : services_(services), window_(window) {
+    WatchingClock(testing::TestServices& services, const QM4730TopLevelFrm& window,
+                  bool realSteps = false)
+        : services_(services), window_(window), realSteps_(realSteps) {
         platform::Install({this, &services.pump, &services.boxes, &services.files, &services.end});
     }
     ~WatchingClock() override {
@@ -477,10 +494,13 @@ public:
             return;
         }
         const QWindow* handle = window_.windowHandle();
-        steps.push_back({handle != nullptr && handle->isExposed(),
-                         window_.DwnStatusLbl->isVisible(), window_.DwnStatusLbl->text(),
-                         window_.progressRectShp->width()});
+        const bool onScreen = handle != nullptr && handle->isExposed();
+        steps.push_back(
+            {onScreen, window_.DwnStatusLbl->isVisible(), window_.DwnStatusLbl->text(),
+             window_.progressRectShp->width(),
+             onScreen && MostlyDrawn(window_.screen()->grabWindow(window_.winId()).toImage())});
         services_.clock.Sleep(ms);
+        if (realSteps_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     std::int64_t NowUs() const override { return services_.clock.NowUs(); }
     void SleepUntilUs(std::int64_t deadlineUs) override {
@@ -496,6 +516,7 @@ public:
 private:
     testing::TestServices& services_;
     const QM4730TopLevelFrm& window_;
+    bool realSteps_;
 };
 
 TEST_F(MainWindowTest, TheFirstIdentificationWaitsUntilTheWindowIsOnScreenAndShowsTheAnimation) {
@@ -514,6 +535,7 @@ TEST_F(MainWindowTest, TheFirstIdentificationWaitsUntilTheWindowIsOnScreenAndSho
     for (std::size_t i = 0; i < watch.steps.size(); ++i) {
         const AnimationStep& step = watch.steps[i];
         EXPECT_TRUE(step.onScreen) << "step " << i;
+        EXPECT_TRUE(step.drawn) << "step " << i;
         EXPECT_TRUE(step.statusShown) << "step " << i;
         EXPECT_EQ(step.status, QString("Downloading ") + kImage + " ...") << "step " << i;
         // 100 twips a step, 15 twips to the pixel.
@@ -524,9 +546,11 @@ TEST_F(MainWindowTest, TheFirstIdentificationWaitsUntilTheWindowIsOnScreenAndSho
     EXPECT_EQ(ButtonsEnabled(), (std::vector<int>{1, 1, 1}));
 }
 
-// A restored window is exposed again only after its state has changed: the animation of its
-// resize step must still be seen whole. The offscreen platform keeps every window exposed, so
-// this shows only under a real window system (the suite runs it under Xvfb with openbox).
+// A restored window is exposed again only after its state has changed, and a window manager
+// may drop what was drawn at that first expose: the animation of its resize step must still be
+// seen, once the window manager's own restoring is over (a third of the steps is allowed for
+// it). The offscreen platform keeps every window exposed and drawn, so this shows only under a
+// real window system (the suite runs it under Xvfb with openbox).
 TEST_F(MainWindowTest, RestoringFromMinimisedShowsTheAnimationOnAWindowSystem) {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs an X server with a window manager (scripts/with-x11.sh)";
@@ -536,7 +560,7 @@ TEST_F(MainWindowTest, RestoringFromMinimisedShowsTheAnimationOnAWindowSystem) {
     Window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
     QCoreApplication::processEvents();
-    WatchingClock watch(services_, Window());
+    WatchingClock watch(services_, Window(), true);
     const auto animated = [&] { return watch.steps.size() >= kProgressSteps; };
 
     Window().showMinimized();
@@ -547,8 +571,11 @@ TEST_F(MainWindowTest, RestoringFromMinimisedShowsTheAnimationOnAWindowSystem) {
     Window().showNormal();
     ASSERT_TRUE(QTest::qWaitFor(animated)) << "restoring ran no resize step";
     ASSERT_EQ(watch.steps.size(), static_cast<std::size_t>(kProgressSteps));
-    for (std::size_t i = 0; i < watch.steps.size(); ++i)
+    for (std::size_t i = 0; i < watch.steps.size(); ++i) {
         EXPECT_TRUE(watch.steps[i].onScreen) << "step " << i << " ran on a window not on screen";
+        if (i >= kProgressSteps / 3)
+            EXPECT_TRUE(watch.steps[i].drawn) << "step " << i << " showed a black window";
+    }
     EXPECT_TRUE(Window().windowHandle()->isExposed());
 }
 
