@@ -48,8 +48,8 @@ void PageEngine::StartStreamingPage(DemoPage page) {
     handshaking_ = true;
     // A page chosen or the window closed while the handshake yields ends it at its next try,
     // before the board takes the mode: this page does not run, and there is nothing to close.
-    const std::optional<std::int16_t> handshake = ModeHandshake(
-        traffic.modeWord, [this] { return !superseded_ && !hooks_.unloaded(); });
+    const std::optional<std::int16_t> handshake =
+        ModeHandshake(traffic.modeWord, [this] { return !superseded_ && !hooks_.unloaded(); });
     handshaking_ = false;
     if (!handshake) return;
     std::int16_t status = *handshake;

@@ -191,10 +191,9 @@ TEST_F(PageEngineTest, APageChosenDuringTheHandshakeTakesOver) {
         if (Count(BoardRead(11)) == 2) Choose(DemoPage::Control);
     });
     Choose(DemoPage::Demo);
-    const std::vector<Access> expected{kStreamBreak,  kDemoHandshake[0], kDemoHandshake[1],
-                                       kStreamBreak,  BoardWrite(10, 0x0B00), BoardRead(10),
-                                       BoardRead(11), BoardRead(11),     kStreamBreak,
-                                       kStreamBreak};
+    const std::vector<Access> expected{
+        kStreamBreak,  kDemoHandshake[0], kDemoHandshake[1], kStreamBreak, BoardWrite(10, 0x0B00),
+        BoardRead(10), BoardRead(11),     BoardRead(11),     kStreamBreak, kStreamBreak};
     EXPECT_EQ(Accesses(), expected);
     EXPECT_EQ(shapeResets, 2);
     EXPECT_TRUE(seams.boxes.Shown().empty());
@@ -203,8 +202,7 @@ TEST_F(PageEngineTest, APageChosenDuringTheHandshakeTakesOver) {
 
 // A board that refuses the mode throughout: once the Control page is chosen or the window has
 // closed, the handshake writes the mode word no more and tells of no refusal.
-class GoneDuringTheHandshake : public PageEngineTest,
-                               public ::testing::WithParamInterface<bool> {};
+class GoneDuringTheHandshake : public PageEngineTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(GoneDuringTheHandshake, StopsAtTheNextTryWithoutAMessage) {
     const bool closing = GetParam();

@@ -121,8 +121,8 @@ void PrintTo(const WrongEcho& c, std::ostream* out) {
     *out << c.name;
 }
 
-const ShownMessage kBringUpFailed{"ERROR: Can Not Download the Firmware onto Evaluation Board",
-                                  16, "Tessel"};
+const ShownMessage kBringUpFailed{"ERROR: Can Not Download the Firmware onto Evaluation Board", 16,
+                                  "Tessel"};
 
 class BringUpWrongEcho : public ProgramRun, public ::testing::WithParamInterface<WrongEcho> {};
 
@@ -152,13 +152,18 @@ TEST_P(BringUpWrongEcho, ShowsNothingItWasNotToldAndUsesNoUncheckedBoard) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRegisterRead, BringUpWrongEcho,
-    ::testing::Values(
-        WrongEcho{"PartIdOfTheEepromCheck", 1, kBringUpFailed, "", {}},
-        WrongEcho{"BoardType", 3, kBringUpFailed, "", {}},
-        WrongEcho{"PartIdOfTheLabels", 4, std::nullopt, "Evaluation Demo",
-                  {"Device ID:", "Silicon Revision:", "Firmware Revision: 4.1"}},
-        WrongEcho{"FirmwareRevision", 5, std::nullopt, "Evaluation Demo",
-                  {"Device ID: 147", "Silicon Revision: 2", "Firmware Revision:"}}),
+    ::testing::Values(WrongEcho{"PartIdOfTheEepromCheck", 1, kBringUpFailed, "", {}},
+                      WrongEcho{"BoardType", 3, kBringUpFailed, "", {}},
+                      WrongEcho{"PartIdOfTheLabels",
+                                4,
+                                std::nullopt,
+                                "Evaluation Demo",
+                                {"Device ID:", "Silicon Revision:", "Firmware Revision: 4.1"}},
+                      WrongEcho{"FirmwareRevision",
+                                5,
+                                std::nullopt,
+                                "Evaluation Demo",
+                                {"Device ID: 147", "Silicon Revision: 2", "Firmware Revision:"}}),
     [](const ::testing::TestParamInfo<WrongEcho>& info) { return std::string(info.param.name); });
 
 }  // namespace

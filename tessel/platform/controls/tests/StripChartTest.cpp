@@ -267,7 +267,8 @@ TEST_F(ChartFixture, ARightScaleLabelsItsOwnGroupBesideThePlot) {
     EXPECT_EQ(DifferentPixels(strip(true), right100), 0) << "group 0 changed the right scale";
     EXPECT_NE(DifferentPixels(strip(false), left896), 0);
     SetGroup(1, 0, 100, 0, 50);
-    EXPECT_NE(DifferentPixels(strip(true), right100), 0) << "group 1 left the right scale as it was";
+    EXPECT_NE(DifferentPixels(strip(true), right100), 0)
+        << "group 1 left the right scale as it was";
 
     chart.setCurrentAxis(1);
     chart.setCurrentTrace(1);
