@@ -3,7 +3,8 @@
 #   scripts/fuzz.sh                     every target: its seed corpus replayed, then fuzzed for
 #                                       20 s, all targets at once; any finding fails the run
 #   scripts/fuzz.sh TARGET [SECONDS]    one target for longer (600 s unless given)
-# Seeds are each fuzz/ folder's corpus/TARGET/; inputs a run adds land in
+# Targets are those the build makes; each one's seeds are a fuzz/ folder's corpus/TARGET/, and a
+# target without seeds fails the run. Inputs a run adds land in
 # build-fuzz/fuzz-corpus/TARGET/, findings in build-fuzz/fuzz-findings/ (add a finding's input to
 # the seeds once it is mended), each run's output in build-fuzz/fuzz-logs/TARGET.log.
 set -euo pipefail
@@ -12,6 +13,8 @@ readonly build=build-fuzz ci_seconds=20 by_hand_seconds=600 input_timeout=10
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON \
     -DSUITE_BENCHMARKS=OFF >/dev/null
+# Emptied first, so that the folder holds exactly the targets the build defines now.
+rm -f "$build"/fuzz/*
 cmake --build "$build" -j "$(nproc)" --target fuzz_targets
 mkdir -p "$build/fuzz-corpus" "$build/fuzz-findings" "$build/fuzz-logs"
 
@@ -22,11 +25,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Every target has its seeds in a fuzz/ folder's corpus/TARGET/; the folders name the targets.
+# The build names the targets; each must have seeds in a fuzz/ folder's corpus/TARGET/.
+mapfile -t targets < <(find "$build/fuzz" -maxdepth 1 -type f -executable -printf '%f\n' | sort)
+[[ ${#targets[@]} -gt 0 ]] || { echo "fuzz: the build made no fuzz target" >&2; exit 1; }
 declare -A seeds
-for folder in $(find tessel torrin lumen usb-drivers -type d -path '*/fuzz/corpus/*' -prune); do
-    seeds[$(basename "$folder")]=$folder
-done
+while IFS= read -r folder; do
+    if [[ -n $(find "$folder" -mindepth 1 -print -quit) ]]; then seeds[$(basename "$folder")]=$folder; fi
+done < <(find . -path './build*' -prune -o -path ./.git -prune -o -type d -path '*/fuzz/corpus/*' \
+    -prune -print)
+unseeded=()
+for name in "${targets[@]}"; do [[ -n ${seeds[$name]:-} ]] || unseeded+=("$name"); done
+if [[ ${#unseeded[@]} -gt 0 ]]; then
+    echo "fuzz: no seed corpus for ${unseeded[*]}: add seeds in fuzz/corpus/TARGET/ beside its source" >&2
+    exit 1
+fi
 
 # Runs in a subshell of its own, which becomes the fuzzer: its pid is the fuzzer's.
 fuzz() {
@@ -57,14 +69,13 @@ report_finding() {
 
 if [[ $# -gt 0 ]]; then
     name=$1
-    [[ -n ${seeds[$name]:-} ]] || { echo "fuzz: no target $name (targets: ${!seeds[*]})" >&2; exit 2; }
+    [[ -n ${seeds[$name]:-} ]] || { echo "fuzz: no target $name (targets: ${targets[*]})" >&2; exit 2; }
     echo "fuzz: $name for ${2:-$by_hand_seconds} s; output in $build/fuzz-logs/$name.log"
     (fuzz "$name" "${2:-$by_hand_seconds}") || { report_finding "$build/fuzz-logs/$name.log" "$name"; exit 1; }
     echo "fuzz: $name: $(executions "$build/fuzz-logs/$name.log"), no finding"
     exit 0
 fi
 
-mapfile -t targets < <(printf '%s\n' "${!seeds[@]}" | sort)
 failed=0
 for name in "${targets[@]}"; do
     replay "$name" || { report_finding "$build/fuzz-logs/$name-seeds.log" "$name"; failed=$((failed + 1)); }

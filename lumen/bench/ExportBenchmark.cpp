@@ -1,7 +1,9 @@
-// Get and put through Export's vtable and through Invoke, beside the least any accessor can
-// cost: an opaque call through a function pointer that makes the same atomic access (Baseline),
-// and the bare access without a call (Atomic). Goals: the vtable get and put within 1.3 times
-// the baseline, Invoke within 10 times the vtable call.
+// Get and put through Export's vtable and through Invoke, beside the least an accessor in a
+// shared library can cost: a virtual call into a small library of its own that makes the same
+// atomic access (Baseline), and the bare access without a call (Atomic). Goals: the vtable get
+// and put within 1.3 times the baseline, Invoke within 10 times the vtable call. Compare them
+// from runs side by side, each benchmark's repetitions interleaved with the others':
+//   lumen_benchmark --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BaselineAccessors.h"
 #include "export/IExport.h"
 #include "export/SharedExportData.h"
 #include "runtime/Activation.h"
@@ -94,47 +97,45 @@ void InvokePut(benchmark::State& state) {
     }
 }
 
-SharedExportData baselineBlock{};
-
-// Out of line and called through a pointer the compiler cannot see through, as a vtable is.
-[[gnu::noinline]] HRESULT baselineGet(void*, LONG* pVal) {
-    *pVal = loadExportSlot(baselineBlock, ExportSlot::X_AxisSensorValue3);
-    return S_OK;
-}
-
-[[gnu::noinline]] HRESULT baselinePut(void*, LONG newVal) {
-    storeExportSlot(baselineBlock, ExportSlot::X_AxisSensorValue3, newVal);
-    return S_OK;
+// Loaded once, like liblumen, and kept for all benchmarks.
+BaselineAccessors* baselineAccessors(benchmark::State& state) {
+    static BaselineAccessors* const accessors = []() -> BaselineAccessors* {
+        void* library = ::dlopen(LUMEN_BASELINE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        const auto function =
+            reinterpret_cast<BaselineAccessorsFunction>(::dlsym(library, "baselineAccessors"));
+        return function != nullptr ? function() : nullptr;
+    }();
+    if (accessors == nullptr) state.SkipWithError("the baseline library could not be loaded");
+    return accessors;
 }
 
 void BaselineGet(benchmark::State& state) {
-    auto get = &baselineGet;
+    BaselineAccessors* accessors = baselineAccessors(state);
     LONG value = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(get);
-        get(nullptr, &value);
+        accessors->get(&value);
         benchmark::DoNotOptimize(value);
     }
 }
 
 void BaselinePut(benchmark::State& state) {
-    auto put = &baselinePut;
+    BaselineAccessors* accessors = baselineAccessors(state);
     LONG value = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(put);
-        put(nullptr, ++value);
-    }
+    for (auto _ : state) accessors->put(++value);
 }
+
+SharedExportData bareBlock{};
 
 void AtomicLoad(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(loadExportSlot(baselineBlock, ExportSlot::X_AxisSensorValue3));
+        benchmark::DoNotOptimize(loadExportSlot(bareBlock, ExportSlot::X_AxisSensorValue3));
     }
 }
 
 void AtomicStore(benchmark::State& state) {
     std::int32_t value = 0;
-    for (auto _ : state) storeExportSlot(baselineBlock, ExportSlot::X_AxisSensorValue3, ++value);
+    for (auto _ : state) storeExportSlot(bareBlock, ExportSlot::X_AxisSensorValue3, ++value);
 }
 
 BENCHMARK(VtableGet);

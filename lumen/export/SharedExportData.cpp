@@ -1,6 +1,7 @@
 #include "export/SharedExportData.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -32,9 +34,13 @@ struct Attachment {
     int fd = -1;
     SharedExportData* data = nullptr;
     std::string name;
-    // A forked child shares our open file description, and with it the locks that count us.
+    // The process whose hold `fd` is. A forked child gets a hold of its own; one that could not
+    // shares its parent's open file description, and with it the locks that count the parent.
     pid_t attachedBy = 0;
 };
+
+// Attaching, detaching and forking take turns, so that a fork never copies half a step.
+std::mutex attachmentSteps;
 
 // Local so that it exists when the module attaches during the library's static initialisation.
 Attachment& attachment() {
@@ -116,17 +122,27 @@ std::string sizeRefusal(int fd, bool mayBeEmpty) {
            std::to_string(sizeof(SharedExportData));
 }
 
-// A detaching last process may have removed the name between our open and our gate; the object
-// we opened is then an orphan, and we must open the name afresh.
-bool stillNamed(int fd, const std::string& name) {
+// A descriptor with an open file description of its own for the object `fd` has open, when
+// `name` still names that object; -1 otherwise.
+int reopenWhileNamed(int fd, const std::string& name) {
     const int current = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
-    if (current < 0) return false;
+    if (current < 0) return -1;
     struct stat ours {};
     struct stat named {};
     const bool same = ::fstat(fd, &ours) == 0 && ::fstat(current, &named) == 0 &&
                       ours.st_dev == named.st_dev && ours.st_ino == named.st_ino;
+    if (same) return current;
     ::close(current);
-    return same;
+    errno = ENOENT;
+    return -1;
+}
+
+// A detaching last process may have removed the name between our open and our gate; the object
+// we opened is then an orphan, and we must open the name afresh.
+bool stillNamed(int fd, const std::string& name) {
+    const int current = reopenWhileNamed(fd, name);
+    if (current >= 0) ::close(current);
+    return current >= 0;
 }
 
 // Our own object under `name`, with its gate held; -1, told on standard error, otherwise.
@@ -151,16 +167,24 @@ int openOwnBehindGate(const std::string& name, Clock::time_point deadline) {
     }
 }
 
-SharedExportData* mapBlock(int fd) {
+// Maps the block through a description of its own that never holds a lock. A mapping keeps the
+// description it was made through open, and a forked child inherits the mapping: made through
+// our locked description, it would keep our locks alive in the child after we die.
+SharedExportData* mapBlock(int fd, const std::string& name) {
+    const int unlocked = reopenWhileNamed(fd, name);
+    if (unlocked < 0) return nullptr;
     void* address =
-        ::mmap(nullptr, sizeof(SharedExportData), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::mmap(nullptr, sizeof(SharedExportData), PROT_READ | PROT_WRITE, MAP_SHARED, unlocked, 0);
+    const int error = errno;
+    ::close(unlocked);
+    errno = error;
     return address == MAP_FAILED ? nullptr : static_cast<SharedExportData*>(address);
 }
 
 // Only called with the attached byte write-locked: no other process has the block attached.
-SharedExportData* createBlock(int fd) {
+SharedExportData* createBlock(int fd, const std::string& name) {
     if (::ftruncate(fd, sizeof(SharedExportData)) != 0) return nullptr;
-    SharedExportData* data = mapBlock(fd);
+    SharedExportData* data = mapBlock(fd, name);
     if (data == nullptr) return nullptr;
     for (unsigned slot = 0; slot < 16; ++slot) {
         storeExportSlot(*data, static_cast<ExportSlot>(slot), kInitialValues[slot]);
@@ -173,12 +197,63 @@ SharedExportData* mapAttached(int fd, const std::string& name, bool first) {
         report(name, refusal);
         return nullptr;
     }
-    SharedExportData* data = first ? createBlock(fd) : mapBlock(fd);
+    SharedExportData* data = first ? createBlock(fd, name) : mapBlock(fd, name);
     if (data == nullptr) {
         report(name, std::string("cannot be mapped: ") + std::strerror(errno));
         if (first) ::shm_unlink(name.c_str());
     }
     return data;
+}
+
+// Drops every lock of our open file description at once: a child that still has a copy of our
+// descriptor (one between fork and exec, say) must not keep our locks after we leave.
+void unlockAll(int fd) {
+    setLock(fd, kAttachedByte, F_UNLCK);
+    setLock(fd, kGateByte, F_UNLCK);
+}
+
+// A forked child without exec shares our open file description, so our leaving would take its
+// hold with us and our gate would stay locked on its copy. Before the fork we open a second
+// description with its own read lock, which only the child keeps: the child is then a holder in
+// its own right and its copy of ours is closed. The lock needs no gate: ours is held meanwhile,
+// so no process can find itself the last. Both descriptors close on exec, so a child that execs
+// holds nothing.
+int forkHold = -1;
+
+void prepareFork() {
+    attachmentSteps.lock();
+    const Attachment& current = attachment();
+    if (current.data == nullptr) return;
+    forkHold = reopenWhileNamed(current.fd, current.name);
+    if (forkHold >= 0 && !setLock(forkHold, kAttachedByte, F_RDLCK)) {
+        ::close(forkHold);
+        forkHold = -1;
+    }
+    if (forkHold < 0) report(current.name, "cannot be held by a forked child of its own");
+}
+
+void afterForkInParent() {
+    if (forkHold >= 0) ::close(forkHold);
+    forkHold = -1;
+    attachmentSteps.unlock();
+}
+
+void afterForkInChild() {
+    Attachment& current = attachment();
+    if (current.data != nullptr && forkHold >= 0) {
+        ::close(current.fd);
+        current.fd = forkHold;
+        current.attachedBy = ::getpid();
+    }
+    forkHold = -1;
+    attachmentSteps.unlock();
+}
+
+// Once for each load of the library: the C library forgets the handlers when it unloads us.
+void watchForks() {
+    static const bool watching =
+        ::pthread_atfork(prepareFork, afterForkInParent, afterForkInChild) == 0;
+    (void)watching;
 }
 
 }  // namespace
@@ -191,6 +266,7 @@ std::string sharedExportDataName() {
 }
 
 SharedExportData* attachSharedExportData() {
+    std::lock_guard turn(attachmentSteps);
     if (attachment().data != nullptr) return attachment().data;
     const std::string name = sharedExportDataName();
     const int fd = openOwnBehindGate(name, Clock::now() + kLockPatience);
@@ -208,15 +284,17 @@ SharedExportData* attachSharedExportData() {
     }
     setLock(fd, kGateByte, F_UNLCK);
     attachment() = Attachment{fd, data, name, ::getpid()};
+    watchForks();
     return data;
 }
 
 void detachSharedExportData() {
+    std::lock_guard turn(attachmentSteps);
     Attachment& current = attachment();
     if (current.data == nullptr) return;
-    // A forked child leaving must neither drop the locks its parent still counts on nor remove
-    // the block under it; closing its descriptor releases nothing while the parent holds one.
-    // Without the gate the block stays named; the next first process starts it afresh.
+    // A child that shares its parent's hold (it could not have one of its own) leaves the locks
+    // to the parent. Without the gate the block stays named; the next first process starts it
+    // afresh.
     if (current.attachedBy == ::getpid()) {
         if (lockGateBefore(current.fd, Clock::now() + kLockPatience)) {
             setLock(current.fd, kAttachedByte, F_UNLCK);
@@ -226,9 +304,9 @@ void detachSharedExportData() {
         } else {
             report(current.name, "stayed locked by another process for 2 seconds; left behind");
         }
+        unlockAll(current.fd);
     }
     ::munmap(current.data, sizeof(SharedExportData));
-    // Closing the only descriptor of our open file description drops both locks.
     ::close(current.fd);
     current = Attachment{};
 }

@@ -6,7 +6,8 @@
 // block of their own. Its life follows the processes that have it attached, counted by the
 // kernel through open-file-description locks on the object itself, so a process that dies
 // without detaching still stops counting: the first process to attach when no other is attached
-// writes the initial values, and the last to detach removes the object.
+// writes the initial values, and the last to detach removes the object. A child forked without
+// exec is counted as a process of its own.
 //
 // An existing object is used only when it belongs to this user, has mode 0600 and the block's
 // size; a new one is created exclusively with mode 0600. Attaching and detaching wait for the

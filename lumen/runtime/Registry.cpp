@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -95,14 +97,21 @@ std::optional<std::filesystem::path> absolutePathIn(const char* variable) {
 enum class StoreFile { Read, Missing, Unreadable };
 
 // Only a store that is not there is empty; one that is there and cannot be read must never be
-// taken for empty, or the next edit would write away every key it holds.
-StoreFile readStoreFile(const std::filesystem::path& path, std::string& text) {
+// taken for empty, or the next edit would write away every key it holds. `why` says what stops
+// the reading.
+StoreFile readStoreFile(const std::filesystem::path& path, std::string& text, std::string& why) {
     // Non-blocking, so that a pipe in the store's place cannot hold us.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? StoreFile::Missing : StoreFile::Unreadable;
+    if (fd < 0) {
+        why = std::string("cannot be read: ") + std::strerror(errno);
+        return errno == ENOENT ? StoreFile::Missing : StoreFile::Unreadable;
+    }
     struct stat status {};
-    StoreFile result = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? StoreFile::Read
-                                                                            : StoreFile::Unreadable;
+    StoreFile result = StoreFile::Read;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        why = "is not a regular file";
+        result = StoreFile::Unreadable;
+    }
     char chunk[1 << 16];
     while (result == StoreFile::Read) {
         const ssize_t count = ::read(fd, chunk, sizeof chunk);
@@ -110,6 +119,7 @@ StoreFile readStoreFile(const std::filesystem::path& path, std::string& text) {
         if (count > 0) {
             text.append(chunk, static_cast<std::size_t>(count));
         } else if (errno != EINTR) {
+            why = std::string("cannot be read: ") + std::strerror(errno);
             result = StoreFile::Unreadable;
         }
     }
@@ -117,21 +127,82 @@ StoreFile readStoreFile(const std::filesystem::path& path, std::string& text) {
     return result;
 }
 
-HRESULT readRegistryAt(const std::filesystem::path& location, RegistryTree& tree) {
+// The result of examining a store: S_OK, or the failure and why in words.
+struct StoreVerdict {
+    HRESULT hr = S_OK;
+    std::string why;
+};
+
+StoreVerdict readRegistryAt(const std::filesystem::path& location, RegistryTree& tree) {
     std::string text;
-    switch (readStoreFile(location, text)) {
+    std::string why;
+    switch (readStoreFile(location, text, why)) {
         case StoreFile::Missing:
             tree = RegistryTree();
-            return S_OK;
+            return {};
         case StoreFile::Unreadable:
-            return REGDB_E_READREGDB;
+            return {REGDB_E_READREGDB, why};
         case StoreFile::Read:
             break;
     }
     auto parsed = RegistryTree::parse(text);
-    if (!parsed) return REGDB_E_READREGDB;
+    if (!parsed) return {REGDB_E_READREGDB, "does not hold keys and values in the store's form"};
     tree = std::move(*parsed);
-    return S_OK;
+    return {};
+}
+
+bool writableByUs(const std::filesystem::path& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// A store that this user may not write stays as it is, though its folder would let a rename
+// replace it: its mode is the owner's word that it is not to be changed.
+StoreVerdict writeRefusal(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0 && !writableByUs(file)) {
+        if (errno != EACCES) {
+            return {REGDB_E_WRITEREGDB, std::string("cannot be written: ") + std::strerror(errno)};
+        }
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+        if ((status.st_mode & 0222) == 0) {
+            return {REGDB_E_WRITEREGDB, std::string("is read-only (mode ") + mode + ")"};
+        }
+        return {REGDB_E_WRITEREGDB, "cannot be written by user " + std::to_string(::geteuid()) +
+                                        ": it belongs to user " + std::to_string(status.st_uid) +
+                                        " and has mode " + mode};
+    }
+    const auto folder = file.parent_path();
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return {REGDB_E_WRITEREGDB, "lies in folder " + folder.string() +
+                                        ", which cannot be written: " + std::strerror(errno)};
+    }
+    return {};
+}
+
+// The store read for an edit: it must be read whole and its file and folder writable.
+StoreVerdict readForEdit(const std::filesystem::path& file, RegistryTree& tree) {
+    if (StoreVerdict verdict = readRegistryAt(file, tree); FAILED(verdict.hr)) return verdict;
+    return writeRefusal(file);
+}
+
+// The file an edit rewrites: the store itself, or the file its links lead to, which need not
+// exist yet, so that a store kept as a link stays one.
+std::optional<std::filesystem::path> editedFile(const std::filesystem::path& location,
+                                                std::string& why) {
+    constexpr int kMostLinks = 40;  // as many as the system follows in a path
+    std::filesystem::path file = location;
+    std::error_code error;
+    for (int links = 0; std::filesystem::is_symlink(file, error); ++links) {
+        const auto target = std::filesystem::read_symlink(file, error);
+        if (error || links == kMostLinks) {
+            why = "is a link that cannot be followed: " +
+                  (error ? error.message() : std::string("too many links"));
+            return std::nullopt;
+        }
+        file = (file.parent_path() / target).lexically_normal();
+    }
+    return file;
 }
 
 std::filesystem::path lockPathOf(const std::filesystem::path& store) {
@@ -320,18 +391,42 @@ std::optional<std::filesystem::path> registryLocation(std::string* problem) {
 HRESULT readRegistry(RegistryTree& tree) {
     const auto location = registryLocation();
     if (!location) return REGDB_E_READREGDB;
-    return readRegistryAt(*location, tree);
+    return readRegistryAt(*location, tree).hr;
 }
 
 HRESULT updateRegistry(const std::function<void(RegistryTree&)>& edit) {
     const auto location = registryLocation();
     if (!location) return REGDB_E_WRITEREGDB;
+    std::string why;
+    const auto file = editedFile(*location, why);
+    if (!file) return REGDB_E_WRITEREGDB;
     std::error_code error;
-    std::filesystem::create_directories(location->parent_path(), error);
-    StoreLock lock(*location);
+    std::filesystem::create_directories(file->parent_path(), error);
+    StoreLock lock(*file);
     if (!lock.held()) return REGDB_E_WRITEREGDB;
     RegistryTree tree;
-    if (const HRESULT hr = readRegistryAt(*location, tree); FAILED(hr)) return hr;
+    if (const HRESULT hr = readForEdit(*file, tree).hr; FAILED(hr)) return hr;
     edit(tree);
-    return writeAtomically(*location, tree.serialize()) ? S_OK : REGDB_E_WRITEREGDB;
+    return writeAtomically(*file, tree.serialize()) ? S_OK : REGDB_E_WRITEREGDB;
+}
+
+std::string registryEditProblem() {
+    std::string why;
+    const auto location = registryLocation(&why);
+    if (!location) return why;
+    const std::string named = "registration store " + location->string();
+    const auto file = editedFile(*location, why);
+    if (!file) return named + ' ' + why;
+    const std::string shown =
+        *file == *location ? named : named + " (a link to " + file->string() + ')';
+    RegistryTree tree;
+    StoreVerdict verdict = readForEdit(*file, tree);
+    if (FAILED(verdict.hr)) return shown + ' ' + verdict.why;
+    const auto lockFile = lockPathOf(*file);
+    if (::access(lockFile.c_str(), F_OK) == 0 &&
+        ::faccessat(AT_FDCWD, lockFile.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+        return shown + ": its lock " + lockFile.string() +
+               " cannot be opened: " + std::strerror(errno);
+    }
+    return {};
 }

@@ -64,5 +64,11 @@ HRESULT readRegistry(RegistryTree& tree);
 
 // Applies an edit under a lock on the store, then replaces the file in one rename, keeping its
 // mode, so readers see the store before or after the edit and two editors never lose each
-// other's keys. A store that cannot be read is left as it is.
+// other's keys. A store kept as a symbolic link is edited where the link points, and stays a
+// link. A store that cannot be read, or that this user may not write (mode 0444, say), is left
+// as it is: REGDB_E_READREGDB or REGDB_E_WRITEREGDB.
 HRESULT updateRegistry(const std::function<void(RegistryTree&)>& edit);
+
+// What stops an edit of the store now, in words that name the store; empty when nothing is seen
+// to. For a tool to tell its user why an edit made elsewhere (in a server, say) failed.
+std::string registryEditProblem();

@@ -17,6 +17,19 @@ int usage() {
     return 2;
 }
 
+// The server edits the store itself and can hand back only an HRESULT: for a store failure, the
+// store is looked at again here to say which store and why.
+std::string storeCause(HRESULT hr) {
+    if (hr != REGDB_E_READREGDB && hr != REGDB_E_WRITEREGDB) return {};
+    std::string problem = registryEditProblem();
+    if (problem.empty()) {
+        const auto location = registryLocation();
+        problem = "registration store " + (location ? location->string() : std::string("?")) +
+                  " could not be edited";
+    }
+    return ": " + problem;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,8 +57,8 @@ int main(int argc, char** argv) {
     const HRESULT hr = call();
     ::dlclose(server);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "lumen-regsvr: %s in %s failed: 0x%08X\n", entry, path,
-                     static_cast<unsigned>(hr));
+        std::fprintf(stderr, "lumen-regsvr: %s in %s failed: 0x%08X%s\n", entry, path,
+                     static_cast<unsigned>(hr), storeCause(hr).c_str());
         return 1;
     }
     std::printf("%s in %s succeeded.\n", entry, path);

@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -31,6 +30,15 @@ constexpr std::array<std::uint32_t, STAGE_COUNT> kTraceColors{
 };
 
 constexpr const char* kShutdownMessage = "QM4720 is in Shutdown Mode. No Results Available";
+
+// A sequence length beyond the last stage chooses the last entry, as the chip runs it.
+const BoundList<AdcFrm> kLists[] = {
+    {&AdcFrm::DecCmb, "DecCmb", {PWR_CONTROL, DECIMATION}, &AdcFrm::DecCmb_Click},
+    {&AdcFrm::SeqStgCmb, "SeqStgCmb", {PWR_CONTROL, SEQUENCE_STAGE_NUM},
+     &AdcFrm::SeqStgCmb_Click},
+    {&AdcFrm::BiasCtrlCmb, "BiasCtrlCmb", {PWR_CONTROL, CDC_BIAS}, &AdcFrm::BiasCtrlCmb_Click},
+};
+
 constexpr const char* kFileErrorMessage = "Error: Cannot Save Values to File";
 constexpr const char* kResultsFilter = "QM4730 Register Files(*.txt)|*.txt|All Files (*.*)|*.*";
 constexpr int kHideReadOnly = 4;
@@ -68,7 +76,7 @@ void LegendLine::paintEvent(QPaintEvent*) {
     painter.drawLine(2, height() / 2, width() - 3, height() / 2);
 }
 
-AdcFrm::AdcFrm(QWidget* parent) : QDialog(parent) {
+AdcFrm::AdcFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("AdcFrm");
     setWindowTitle("CDC Converter ");
     RegisterFileDialog = new platform::CommonDialog(this);
@@ -100,9 +108,7 @@ QWidget* AdcFrm::BuildRegisterPanel() {
         {{"CDC_BIAS", 15, 14}, {"DECIMATION", 9, 8}, {"SEQUENCE_STAGE_NUM", 7, 4}}, frame);
     layout->addWidget(powControl_);
 
-    DecCmb = new FieldList("DecCmb", frame);
-    SeqStgCmb = new FieldList("SeqStgCmb", frame);
-    BiasCtrlCmb = new FieldList("BiasCtrlCmb", frame);
+    CreateBoundLists(*this, kLists, PWR_CONTROL, frame);
     auto* fields = new QHBoxLayout;
     const std::pair<const char*, FieldList*> rows[] = {
         {"Decimation", DecCmb}, {"Sequencer Stage Num", SeqStgCmb}, {"CDC Bias ", BiasCtrlCmb}};
@@ -170,16 +176,7 @@ void AdcFrm::SetDesignSettings() {
 }
 
 void AdcFrm::ConnectHandlers() {
-    const std::pair<FieldList*, void (AdcFrm::*)()> lists[] = {
-        {DecCmb, &AdcFrm::DecCmb_Click},
-        {SeqStgCmb, &AdcFrm::SeqStgCmb_Click},
-        {BiasCtrlCmb, &AdcFrm::BiasCtrlCmb_Click},
-    };
-    for (const auto& [list, handler] : lists) {
-        connect(list, &QComboBox::currentIndexChanged, this, [this, handler](int index) {
-            if (index >= 0) (this->*handler)();
-        });
-    }
+    ConnectBoundLists(*this, kLists, this);
     for (int i = 0; i < STAGE_COUNT; ++i) {
         connect(StageChk[i], &QCheckBox::toggled, this, [this, i] { StageChk_Click(i); });
     }
@@ -214,32 +211,31 @@ void AdcFrm::FillLists() {
 }
 
 void AdcFrm::SelectFields(std::int32_t pwrControl) {
-    DecCmb->setCurrentIndex(GetField(pwrControl, DECIMATION));
-    SeqStgCmb->setCurrentIndex(SequenceLastStage(pwrControl));
-    BiasCtrlCmb->setCurrentIndex(GetField(pwrControl, CDC_BIAS));
+    ShowBoundLists(*this, kLists, PWR_CONTROL, pwrControl);
 }
 
-void AdcFrm::EditField(const FieldList* list, Field field) {
+void AdcFrm::EditList(FieldList* AdcFrm::* list) {
     if (!FormReady()) return;
     if (reading_) {
         StreamBreak();
         platform::Sleep(kBreakWaitMs);
     }
-    WriteChipField(PWR_CONTROL, field, list->currentIndex());
+    const ListField& edited = BoundField<AdcFrm>(kLists, list);
+    WriteChipField(edited.address, edited.field, (this->*list)->currentIndex());
     platform::Sleep(kEditWaitMs);
     ShowPowControlReg();
 }
 
 void AdcFrm::DecCmb_Click() {
-    EditField(DecCmb, DECIMATION);
+    EditList(&AdcFrm::DecCmb);
 }
 
 void AdcFrm::SeqStgCmb_Click() {
-    EditField(SeqStgCmb, SEQUENCE_STAGE_NUM);
+    EditList(&AdcFrm::SeqStgCmb);
 }
 
 void AdcFrm::BiasCtrlCmb_Click() {
-    EditField(BiasCtrlCmb, CDC_BIAS);
+    EditList(&AdcFrm::BiasCtrlCmb);
 }
 
 void AdcFrm::StageChk_Click(int) {
@@ -363,16 +359,6 @@ void AdcFrm::Form_Unload() {
         StreamBreak();
     }
     resultsFile_.Close();
-}
-
-void AdcFrm::done(int result) {
-    Form_Unload();
-    QDialog::done(result);
-}
-
-void AdcFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

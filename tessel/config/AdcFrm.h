@@ -8,7 +8,6 @@
 // next pass. Once the dialog has closed the loop touches none of its controls.
 
 #include <QCheckBox>
-#include <QDialog>
 #include <array>
 #include <cstdint>
 
@@ -16,8 +15,10 @@
 #include "ChipRegisters.h"
 #include "CommonDialog.h"
 #include "FieldControls.h"
+#include "FieldLists.h"
 #include "LcButton.h"
 #include "ReadyGuard.h"
+#include "RegisterDialog.h"
 #include "RegisterDisplay.h"
 #include "StripChart.h"
 
@@ -38,7 +39,7 @@ private:
     std::uint32_t color_;
 };
 
-class AdcFrm : public QDialog {
+class AdcFrm : public RegisterDialog {
     Q_OBJECT
 public:
     explicit AdcFrm(QWidget* parent = nullptr);
@@ -58,7 +59,7 @@ public:
     void ChkSaveResults_Click();
     void ReadContQM4720Cmd_Click();
     void cmdClose_Click();
-    void Form_Unload();
+    void Form_Unload() override;
 
     FieldList* DecCmb;
     FieldList* SeqStgCmb;
@@ -72,11 +73,6 @@ public:
     platform::LcButton* cmdClose;
     platform::CommonDialog* RegisterFileDialog;
 
-protected:
-    void done(int result) override;
-    // Only "Close" and the close box end the dialog; Escape does not.
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QWidget* BuildRegisterPanel();
     QWidget* BuildStagePanel();
@@ -87,7 +83,7 @@ private:
     void SelectFields(std::int32_t pwrControl);
 
     void ShowPowControlReg() { powControl_->Refresh(); }
-    void EditField(const FieldList* list, Field field);
+    void EditList(FieldList* AdcFrm::* list);
 
     void StopReading();
     void RunReadingLoop();

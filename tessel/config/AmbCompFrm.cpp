@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -63,7 +62,7 @@ void AddFieldRow(QGridLayout* grid, int row, int column, const QString& caption,
 
 }  // namespace
 
-AmbCompFrm::AmbCompFrm(QWidget* parent) : QDialog(parent) {
+AmbCompFrm::AmbCompFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("AmbCompFrm");
     setWindowTitle("Ambient Compensation");
 
@@ -185,17 +184,15 @@ QWidget* AmbCompFrm::BuildTimingPanel() {
 
     auto* full = new QGroupBox(TimingFrameTitle(TimingFrame::FullPower), panel);
     auto* fullRows = new QFormLayout(full);
-    CreateTimingBoxes(TimingFrame::FullPower, full, MakeFigureBox,
-                      [fullRows](QLineEdit* box, const QString& caption) {
-                          fullRows->addRow(caption, box);
-                      });
+    CreateTimingBoxes(
+        TimingFrame::FullPower, full, MakeFigureBox,
+        [fullRows](QLineEdit* box, const QString& caption) { fullRows->addRow(caption, box); });
 
     auto* low = new QGroupBox(TimingFrameTitle(TimingFrame::LowPower), panel);
     auto* lowRows = new QFormLayout(low);
-    CreateTimingBoxes(TimingFrame::LowPower, low, MakeFigureBox,
-                      [lowRows](QLineEdit* box, const QString& caption) {
-                          lowRows->addRow(caption, box);
-                      });
+    CreateTimingBoxes(
+        TimingFrame::LowPower, low, MakeFigureBox,
+        [lowRows](QLineEdit* box, const QString& caption) { lowRows->addRow(caption, box); });
 
     layout->addWidget(full);
     layout->addWidget(low);
@@ -220,8 +217,7 @@ void AmbCompFrm::Form_Load() {
     ready_.BeginLoad();
     FillLists(SignedNumberEntries(15));
     std::array<std::int32_t, 4> registers{};
-    std::int16_t replyStatus = 0;
-    ReadRegisters(STAGE_CAL_EN, 4, ChipSpace, 0, replyStatus, registers);
+    ReadRegisters(STAGE_CAL_EN, ChipSpace, registers);
     ShowLoadedValues(registers);
     ShowStageCalEnReg();
     ShowAmbCompCtrl0Reg();
@@ -248,9 +244,8 @@ void AmbCompFrm::ShowLoadedValues(const std::array<std::int32_t, 4>& registers) 
 
 void AmbCompFrm::Update_Values() {
     std::array<std::int32_t, 5> registers{};
-    std::int16_t replyStatus = 0;
     // Figures from registers the chip did not deliver would be figures of nothing.
-    if (!ReadRegisters(PWR_CONTROL, 5, ChipSpace, 0, replyStatus, registers)) return;
+    if (!ReadRegisters(PWR_CONTROL, ChipSpace, registers)) return;
     ShowTimingFigures(registers);
 }
 
@@ -319,15 +314,9 @@ void AmbCompFrm::cmdClose_Click() {
     close();
 }
 
-void AmbCompFrm::done(int result) {
+void AmbCompFrm::Form_Unload() {
     ready_.Stop();
     timer2_.SetEnabled(false);
-    QDialog::done(result);
-}
-
-void AmbCompFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

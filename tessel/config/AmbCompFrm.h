@@ -5,7 +5,6 @@
 // shows is read from the chip at load and after every edit.
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QLineEdit>
 #include <array>
 
@@ -13,11 +12,12 @@
 #include "FieldControls.h"
 #include "LcButton.h"
 #include "ReadyGuard.h"
+#include "RegisterDialog.h"
 #include "RegisterDisplay.h"
 
 namespace tessel {
 
-class AmbCompFrm : public QDialog, public AmbCompFields {
+class AmbCompFrm : public RegisterDialog, public AmbCompFields {
     Q_OBJECT
 public:
     explicit AmbCompFrm(QWidget* parent = nullptr);
@@ -37,6 +37,7 @@ public:
     void CmdResetConv_Click();
     void cmdClose_Click();
     void Timer2_Timer();
+    void Form_Unload() override;
 
     // Controls of this dialog alone; the lists, the command buttons and the timing boxes come
     // with AmbCompFields.
@@ -48,9 +49,6 @@ public:
     platform::LcButton* cmdClose;
 
 protected:
-    void done(int result) override;
-    // Only "Close" and the close box end the dialog; Escape does not.
-    void keyPressEvent(QKeyEvent* event) override;
     // A list's choice, once the dialog is ready: the field takes the chosen index, the
     // register's display and the timing figures are shown afresh.
     void ListChosen(const FieldList* list, const ListField& field) override;

@@ -128,12 +128,6 @@ void WriteControlRegisters(HeaderWriter& out, std::span<const std::uint16_t, 8> 
     out.Line("}");
 }
 
-// One chip read into values; false when the reply stored nothing.
-bool ReadChip(int address, int count, std::span<std::int32_t> values) {
-    std::int16_t replyStatus = 0;
-    return ReadRegisters(address, count, ChipSpace, 0, replyStatus, values.first(count));
-}
-
 struct Classification {
     bool floating = false;
     std::uint32_t powerUpInterrupt = 0;
@@ -144,7 +138,7 @@ std::optional<Classification> ClassifyStages() {
     Classification result;
     for (int stage = 0; stage < STAGE_COUNT; ++stage) {
         std::array<std::int32_t, 2> connections{};
-        if (!ReadChip(StageSetupReg(STAGE0_CIN0_6_SETUP, stage), 2, connections)) {
+        if (!ReadRegisters(StageSetupReg(STAGE0_CIN0_6_SETUP, stage), ChipSpace, connections)) {
             return std::nullopt;
         }
         const StageInputs inputs = ClassifyStageInputs(connections[0], connections[1]);
@@ -163,18 +157,16 @@ std::uint16_t Word(std::int32_t value) {
 bool ReadSetup(ConfigHeaderValues& values) {
     for (int stage = 0; stage < STAGE_COUNT; ++stage) {
         std::array<std::int32_t, STAGE_SETUP_SIZE> setup{};
-        if (!ReadChip(StageSetupReg(STAGE_SETUP_BASE, stage), STAGE_SETUP_SIZE, setup)) {
-            return false;
-        }
+        if (!ReadRegisters(StageSetupReg(STAGE_SETUP_BASE, stage), ChipSpace, setup)) return false;
         for (int k = 0; k < STAGE_SETUP_SIZE; ++k) values.stageSetup[stage][k] = Word(setup[k]);
     }
     std::array<std::int32_t, 6> control{};
-    if (!ReadChip(PWR_CONTROL, 1, control)) return false;
+    if (!ReadRegisters(PWR_CONTROL, ChipSpace, std::span(control).first(1))) return false;
     values.control[PWR_CONTROL] = Word(control[0]);
-    if (!ReadChip(AMB_COMP_CTRL0, 6, control)) return false;
+    if (!ReadRegisters(AMB_COMP_CTRL0, ChipSpace, control)) return false;
     for (int k = 0; k < 6; ++k) values.control[AMB_COMP_CTRL0 + k] = Word(control[k]);
     // Six registers are read from STAGE_CAL_EN although only the first is used.
-    if (!ReadChip(STAGE_CAL_EN, 6, control)) return false;
+    if (!ReadRegisters(STAGE_CAL_EN, ChipSpace, control)) return false;
     values.control[STAGE_CAL_EN] = Word(control[0]);
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -31,8 +30,6 @@
 namespace tessel {
 
 namespace {
-
-DiagramFrm* openDiagram = nullptr;
 
 // Pin captions of the serial interface pins, elements 17 to 22.
 constexpr std::array<const char*, 6> kDesignPins{"GPIO - 18", "INTB - 17", "CSB - 16",
@@ -166,7 +163,7 @@ void OpenStageWindow(QWidget* parent, int stage, int selectWord, const Record& r
 
 }  // namespace
 
-DiagramFrm::DiagramFrm(QWidget* parent) : QDialog(parent) {
+DiagramFrm::DiagramFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("DiagramFrm");
     setWindowTitle("Tessel");
     auto* layout = new QVBoxLayout(this);
@@ -179,15 +176,6 @@ DiagramFrm::DiagramFrm(QWidget* parent) : QDialog(parent) {
     RegisterFileDialog = new platform::CommonDialog(this);
     RegisterFileDialog->setObjectName("RegisterFileDialog");
     ConnectHandlers();
-    openDiagram = this;
-}
-
-DiagramFrm::~DiagramFrm() {
-    if (openDiagram == this) openDiagram = nullptr;
-}
-
-DiagramFrm* DiagramFrm::Instance() {
-    return openDiagram;
 }
 
 QWidget* DiagramFrm::BuildDiagram() {
@@ -328,10 +316,8 @@ void DiagramFrm::ConnectHandlers() {
 
 void DiagramFrm::Form_Load() {
     CurrentStage = 0;
-    std::int16_t replyStatus = 0;
-    std::array<std::int32_t, 1> value{SerialInterfaceCopy};
-    ReadRegisters(board::SERIAL_INTERFACE, 1, BoardSpace, 0, replyStatus, value);
-    SerialInterfaceCopy = value[0];
+    SerialInterfaceCopy =
+        ReadRegister(board::SERIAL_INTERFACE, BoardSpace).value_or(SerialInterfaceCopy);
     ShowInterface();
 
     // No ready guard here: choosing the entry writes SERIAL_INTERFACE back as it was read.
@@ -387,9 +373,9 @@ void DiagramFrm::CmdEasySetup_Click() {
     WriteBoardField(board::BOARD_CONTROL, board::RESET_REGISTERS, 1);
 }
 
-template <typename Window>
-void DiagramFrm::OpenDialog() {
-    Window window(this);
+template <typename Window, typename... Args>
+void DiagramFrm::OpenDialog(Args... args) {
+    Window window(args..., this);
     window.Form_Load();
     window.exec();
 }
@@ -417,7 +403,7 @@ void DiagramFrm::CmdPowerControl_Click() {
 }
 
 void DiagramFrm::ExciteSourceCmd_Click() {
-    OpenDialog<ExcitSourceFrm>();
+    OpenDialog<ExcitSourceFrm>(CinLbl[14]);
 }
 
 void DiagramFrm::CmdIntStat_Click() {
@@ -484,15 +470,9 @@ void DiagramFrm::CmdExit_Click() {
 }
 
 // The lamp goes out at once, as its timer would have put it out.
-void DiagramFrm::done(int result) {
+void DiagramFrm::Form_Unload() {
     closed_ = true;
     Timer1_Timer();
-    QDialog::done(result);
-}
-
-void DiagramFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

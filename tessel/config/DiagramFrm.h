@@ -5,7 +5,6 @@
 // when it loads and keeps no copy of the chip's registers.
 
 #include <QComboBox>
-#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,18 +15,14 @@
 #include "LcButton.h"
 #include "Led.h"
 #include "ReadyGuard.h"
+#include "RegisterDialog.h"
 
 namespace tessel {
 
-class DiagramFrm : public QDialog {
+class DiagramFrm : public RegisterDialog {
     Q_OBJECT
 public:
     explicit DiagramFrm(QWidget* parent = nullptr);
-    ~DiagramFrm() override;
-
-    // The open block diagram, whose pin 8 caption the excitation source dialog rewrites;
-    // nothing while none is open.
-    static DiagramFrm* Instance();
 
     void Form_Load();
 
@@ -50,6 +45,8 @@ public:
     void CmdExit_Click();
     // Puts GetOffsetsLed out a second after "Get all offsets" has forced the recalibration.
     void Timer1_Timer();
+    // Closing ends a calibration run at its next yield and puts the lamp out.
+    void Form_Unload() override;
 
     // Board register SERIAL_INTERFACE as last read (or, failing a read-back, as last written).
     std::int32_t SerialInterfaceCopy = 0;
@@ -78,12 +75,6 @@ public:
     platform::LcButton* CmdExit;
     platform::CommonDialog* RegisterFileDialog;
 
-protected:
-    // Closing ends a calibration run at its next yield and puts the lamp out.
-    void done(int result) override;
-    // Only "Close" and the close box end the window; Escape does not.
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QWidget* BuildDiagram();
     QWidget* BuildInterfaceFrames();
@@ -98,8 +89,8 @@ private:
     // was closed meanwhile.
     bool CalibrateAllStages();
 
-    template <typename Window>
-    void OpenDialog();
+    template <typename Window, typename... Args>
+    void OpenDialog(Args... args);
 
     OneShotTimer timer1_{1000, [this] { Timer1_Timer(); }};
     // "Get all offsets" runs under way: a second click between stages starts one inside the first.

@@ -1,11 +1,9 @@
 #include "ExcitSourceFrm.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "ChipRegisters.h"
-#include "DiagramFrm.h"
 #include "FieldControls.h"
 #include "FieldEdit.h"
 
@@ -13,7 +11,8 @@ namespace tessel {
 
 using namespace chip;
 
-ExcitSourceFrm::ExcitSourceFrm(QWidget* parent) : QDialog(parent) {
+ExcitSourceFrm::ExcitSourceFrm(QLabel* pin8, QWidget* parent)
+    : RegisterDialog(parent), pin8_(pin8) {
     setObjectName("ExcitSourceFrm");
     setWindowTitle("Excitation Source");
 
@@ -70,18 +69,11 @@ void ExcitSourceFrm::FloatModeChk_Click() {
 }
 
 void ExcitSourceFrm::ShowPin8(bool floating) {
-    if (DiagramFrm* diagram = DiagramFrm::Instance()) {
-        diagram->CinLbl[14]->setText(floating ? "SRC - 8" : "ACSHIELD - 8");
-    }
+    if (pin8_) pin8_->setText(floating ? "SRC - 8" : "ACSHIELD - 8");
 }
 
 void ExcitSourceFrm::cmdClose_Click() {
     close();
-}
-
-void ExcitSourceFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

@@ -1,21 +1,23 @@
 #pragma once
 // The excitation source dialog: edits the excitation source disable and floating mode bits of
-// PWR_CONTROL and shows the register. The floating mode bit also names pin 8 of the open block
-// diagram ("SRC - 8" or "ACSHIELD - 8"). It has no ready guard: ticking a box while loading
-// writes the register back as read.
+// PWR_CONTROL and shows the register. The floating mode bit also names pin 8 of the block
+// diagram that opened it ("SRC - 8" or "ACSHIELD - 8"). It has no ready guard: ticking a box while
+// loading writes the register back as read.
 
 #include <QCheckBox>
-#include <QDialog>
+#include <QLabel>
 
 #include "LcButton.h"
+#include "RegisterDialog.h"
 #include "RegisterDisplay.h"
 
 namespace tessel {
 
-class ExcitSourceFrm : public QDialog {
+class ExcitSourceFrm : public RegisterDialog {
     Q_OBJECT
 public:
-    explicit ExcitSourceFrm(QWidget* parent = nullptr);
+    // pin8 is the caption of pin 8 on the block diagram beneath, if there is one.
+    explicit ExcitSourceFrm(QLabel* pin8 = nullptr, QWidget* parent = nullptr);
 
     void Form_Load();
 
@@ -28,16 +30,12 @@ public:
     QCheckBox* FloatModeChk;
     platform::LcButton* cmdClose;
 
-protected:
-    // Only "Close" and the close box end the dialog; Escape does not.
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void ShowPowControlReg() { powControl_->Refresh(); }
-    // Pin 8 of the block diagram beneath, when one is open.
-    static void ShowPin8(bool floating);
+    void ShowPin8(bool floating);
 
     RegisterDisplay* powControl_;
+    QLabel* pin8_;
 };
 
 }  // namespace tessel

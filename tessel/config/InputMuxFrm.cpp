@@ -3,12 +3,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLocale>
 #include <QVBoxLayout>
 
 #include "FieldEdit.h"
 #include "GeneralFormDef.h"
+#include "Label.h"
 #include "NumberText.h"
 #include "OffsetCalibration.h"
 #include "Platform.h"
@@ -20,6 +20,8 @@ namespace tessel {
 using namespace chip;
 
 namespace {
+
+using platform::MakeLabel;
 
 constexpr const char* kOffsetMessage = "Value must be a decimal number under 64";
 constexpr const char* kOffsetTip = "Type a value, then press Enter, or use the arrows";
@@ -51,12 +53,6 @@ QString Plain(std::int32_t value) {
     return QString::fromStdString(PlainForm(value));
 }
 
-QLabel* MakeLabel(const QString& text, const QString& name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
-
 QFrame* MakeLine(const QString& name, QFrame::Shape shape, QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setObjectName(name);
@@ -85,7 +81,7 @@ std::vector<FieldName> CinFieldNames(int firstInput, int inputs) {
 
 }  // namespace
 
-InputMuxFrm::InputMuxFrm(QWidget* parent) : QDialog(parent) {
+InputMuxFrm::InputMuxFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("InputMuxFrm");
     setWindowTitle("Input Configuration");
 
@@ -428,16 +424,10 @@ void InputMuxFrm::cmdClose_Click() {
     close();
 }
 
-void InputMuxFrm::done(int result) {
+void InputMuxFrm::Form_Unload() {
     ready_.Stop();
     timer2_.SetEnabled(false);
     timer3_.SetEnabled(false);
-    QDialog::done(result);
-}
-
-void InputMuxFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

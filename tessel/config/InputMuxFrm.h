@@ -5,7 +5,6 @@
 // its registers are those in StageMuxInfo, both set by the opener before the load step.
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,12 +16,13 @@
 #include "LcButton.h"
 #include "Led.h"
 #include "ReadyGuard.h"
+#include "RegisterDialog.h"
 #include "RegisterDisplay.h"
 #include "UpDown.h"
 
 namespace tessel {
 
-class InputMuxFrm : public QDialog {
+class InputMuxFrm : public RegisterDialog {
     Q_OBJECT
 public:
     explicit InputMuxFrm(QWidget* parent = nullptr);
@@ -42,6 +42,7 @@ public:
     void cmdClose_Click();
     void Timer2_Timer();
     void Timer3_Timer();
+    void Form_Unload() override;
 
     std::array<QCheckBox*, 32> IpPathChk{};
     std::array<QLabel*, 13> XPinLbl{};
@@ -64,11 +65,6 @@ public:
     platform::LcButton* CmdCalcOffset;
     platform::LcButton* cmdClose;
     platform::Led* LoadLed;
-
-protected:
-    void done(int result) override;
-    // Only "Close" and the close box end the window; Escape does not.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* BuildConnectionGroup(int first, QLabel*& title, const QString& titleName);

@@ -1,7 +1,6 @@
 #include "IntStatFrm.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -68,7 +67,7 @@ QFrame* RegisterGroup(QWidget* display, QWidget* parent) {
 
 }  // namespace
 
-IntStatFrm::IntStatFrm(QWidget* parent) : QDialog(parent) {
+IntStatFrm::IntStatFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("IntStatFrm");
     setWindowTitle(" CDC Status");
 
@@ -117,16 +116,6 @@ void IntStatFrm::cmdClose_Click() {
 
 void IntStatFrm::Form_Unload() {
     Timer1.SetEnabled(false);
-}
-
-void IntStatFrm::done(int result) {
-    Form_Unload();
-    QDialog::done(result);
-}
-
-void IntStatFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

@@ -3,11 +3,11 @@
 // limit, stage complete with the GPIO status bit) and reads them again every 40 ms while it
 // is open. It writes nothing.
 
-#include <QDialog>
 #include <cstdint>
 #include <functional>
 
 #include "LcButton.h"
+#include "RegisterDialog.h"
 #include "RegisterDisplay.h"
 
 namespace tessel {
@@ -36,7 +36,7 @@ private:
     int timerId_ = -1;
 };
 
-class IntStatFrm : public QDialog {
+class IntStatFrm : public RegisterDialog {
     Q_OBJECT
 public:
     explicit IntStatFrm(QWidget* parent = nullptr);
@@ -46,16 +46,11 @@ public:
     // Event procedures.
     void Timer1_Timer();
     void cmdClose_Click();
-    void Form_Unload();
+    void Form_Unload() override;
 
     platform::LcButton* cmdClose;
     // Runs from the dialog's creation until it closes.
     PeriodicTimer Timer1{40, [this] { Timer1_Timer(); }};
-
-protected:
-    void done(int result) override;
-    // Only "Close" and the close box end the dialog; Escape does not.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowIntStatusRegs();

@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "FieldEdit.h"
@@ -13,6 +12,13 @@ namespace tessel {
 using namespace chip;
 
 namespace {
+
+const BoundList<InterruptFrm> kLists[] = {
+    {&InterruptFrm::GpioSetupCmb, "GpioSetupCmb", {STAGE_LOW_INT_EN, GPIO_SETUP},
+     &InterruptFrm::GpioSetupCmb_Click},
+    {&InterruptFrm::GpiSetupCmb, "GpiSetupCmb", {STAGE_LOW_INT_EN, GPIO_INPUT_CONFIG},
+     &InterruptFrm::GpiSetupCmb_Click},
+};
 
 // Object names of a display's controls; the end labels are numbered by display.
 RegisterDisplayNames DisplayNames(const QString& cells, const QString& value, int display) {
@@ -57,7 +63,7 @@ void TickStageBoxes(const InterruptFrm::StageBoxes& boxes, std::int32_t value) {
 
 }  // namespace
 
-InterruptFrm::InterruptFrm(QWidget* parent) : QDialog(parent) {
+InterruptFrm::InterruptFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("InterruptFrm");
     setWindowTitle("Interrupt Configuration Registers");
 
@@ -88,8 +94,7 @@ QWidget* InterruptFrm::BuildLowIntGroup() {
     layout->addWidget(lowIntEn_);
     layout->addLayout(AddStageBoxes(LowLimIntChk, "LowLimIntChk", "_LOW_INT_EN", frame));
 
-    GpioSetupCmb = new FieldList("GpioSetupCmb", frame);
-    GpiSetupCmb = new FieldList("GpiSetupCmb", frame);
+    CreateBoundLists(*this, kLists, STAGE_LOW_INT_EN, frame);
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(8);
     fields->addWidget(new QLabel("GPIO_SETUP", frame), 0, 0);
@@ -145,12 +150,7 @@ void InterruptFrm::ConnectHandlers() {
         connect(HighLimIntChk[k], &QCheckBox::toggled, this, [this, k] { HighLimIntChk_Click(k); });
         connect(CompIntChk[k], &QCheckBox::toggled, this, [this, k] { CompIntChk_Click(k); });
     }
-    connect(GpioSetupCmb, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0) GpioSetupCmb_Click();
-    });
-    connect(GpiSetupCmb, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0) GpiSetupCmb_Click();
-    });
+    ConnectBoundLists(*this, kLists, this);
     connect(GpiIntChk, &QCheckBox::toggled, this, [this] { GpiIntChk_Click(); });
     connect(IntPolChk, &QCheckBox::toggled, this, [this] { IntPolChk_Click(); });
     connect(cmdClose, &platform::LcButton::Click, this, [this] { cmdClose_Click(); });
@@ -175,8 +175,7 @@ void InterruptFrm::Form_Load() {
 void InterruptFrm::LoadStageLowIntEn() {
     const auto value = ReadChipRegister(STAGE_LOW_INT_EN);
     if (!value) return;
-    GpioSetupCmb->setCurrentIndex(GetField(*value, GPIO_SETUP));
-    GpiSetupCmb->setCurrentIndex(GetField(*value, GPIO_INPUT_CONFIG));
+    ShowBoundLists(*this, kLists, STAGE_LOW_INT_EN, *value);
     TickStageBoxes(LowLimIntChk, *value);
 }
 
@@ -224,12 +223,17 @@ void InterruptFrm::EditField(int address, Field field, std::int32_t value,
     display->Refresh();
 }
 
+void InterruptFrm::EditList(FieldList* InterruptFrm::* list) {
+    const ListField& edited = BoundField<InterruptFrm>(kLists, list);
+    EditField(edited.address, edited.field, (this->*list)->currentIndex(), lowIntEn_);
+}
+
 void InterruptFrm::GpioSetupCmb_Click() {
-    EditField(STAGE_LOW_INT_EN, GPIO_SETUP, GpioSetupCmb->currentIndex(), lowIntEn_);
+    EditList(&InterruptFrm::GpioSetupCmb);
 }
 
 void InterruptFrm::GpiSetupCmb_Click() {
-    EditField(STAGE_LOW_INT_EN, GPIO_INPUT_CONFIG, GpiSetupCmb->currentIndex(), lowIntEn_);
+    EditList(&InterruptFrm::GpiSetupCmb);
 }
 
 void InterruptFrm::GpiIntChk_Click() {
@@ -244,14 +248,8 @@ void InterruptFrm::cmdClose_Click() {
     close();
 }
 
-void InterruptFrm::done(int result) {
+void InterruptFrm::Form_Unload() {
     ready_.Stop();
-    QDialog::done(result);
-}
-
-void InterruptFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

@@ -4,19 +4,20 @@
 // controls while it loads writes nothing: the ready timer lets the handlers act 200 ms later.
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QLabel>
 #include <array>
 
 #include "ChipRegisters.h"
 #include "FieldControls.h"
+#include "FieldLists.h"
 #include "LcButton.h"
 #include "ReadyGuard.h"
+#include "RegisterDialog.h"
 #include "RegisterDisplay.h"
 
 namespace tessel {
 
-class InterruptFrm : public QDialog {
+class InterruptFrm : public RegisterDialog {
     Q_OBJECT
 public:
     explicit InterruptFrm(QWidget* parent = nullptr);
@@ -33,6 +34,7 @@ public:
     void GpiIntChk_Click();
     void IntPolChk_Click();
     void cmdClose_Click();
+    void Form_Unload() override;
 
     using StageBoxes = std::array<QCheckBox*, chip::STAGE_COUNT>;
     StageBoxes LowLimIntChk{};
@@ -43,11 +45,6 @@ public:
     QCheckBox* GpiIntChk;
     QCheckBox* IntPolChk;
     platform::LcButton* cmdClose;
-
-protected:
-    void done(int result) override;
-    // Only "Close" and the close box end the dialog; Escape does not.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* BuildLowIntGroup();
@@ -68,6 +65,7 @@ private:
     // A stage box's click: bits 11-0 of the register take the states of all twelve boxes.
     void WriteStageBoxes(const StageBoxes& boxes, int address, RegisterDisplay* display);
     void EditField(int address, Field field, std::int32_t value, RegisterDisplay* display);
+    void EditList(FieldList* InterruptFrm::* list);
 
     RegisterDisplay* lowIntEn_;
     RegisterDisplay* highIntEn_;

@@ -60,8 +60,7 @@ int NextCount(int count, int r, int fineBelow) {
 }
 
 bool ReadConnections(std::array<std::int32_t, 2>& cin) {
-    std::int16_t replyStatus = 0;
-    return ReadRegisters(StageMuxInfo.CinLowReg, 2, ChipSpace, 0, replyStatus, cin);
+    return ReadRegisters(StageMuxInfo.CinLowReg, ChipSpace, cin);
 }
 
 void WriteConnections(std::int32_t low, std::int32_t high, int waitMs) {

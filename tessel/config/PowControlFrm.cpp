@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "ChipRegisters.h"
@@ -18,6 +17,14 @@ namespace {
 constexpr const char* kResetMessage =
     "SW_RESET resets all Registers to Default Values. Run Easy Setup to Configure part";
 
+// Chosen in this order: without a ready guard, each choice writes its field at once.
+const BoundList<PowControlFrm> kLists[] = {
+    {&PowControlFrm::ConvStartCmb, "ConvStartCmb", {PWR_CONTROL, LP_CONV_DELAY},
+     &PowControlFrm::ConvStartCmb_Click},
+    {&PowControlFrm::PowModeCmb, "PowModeCmb", {PWR_CONTROL, POWER_MODE},
+     &PowControlFrm::PowModeCmb_Click},
+};
+
 }  // namespace
 
 RegisterDisplay* MakePowControlDisplay(const QString& valueLabel, const QString& highEndLabel,
@@ -29,7 +36,7 @@ RegisterDisplay* MakePowControlDisplay(const QString& valueLabel, const QString&
         std::move(fields), parent);
 }
 
-PowControlFrm::PowControlFrm(QWidget* parent) : QDialog(parent) {
+PowControlFrm::PowControlFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("PowControlFrm");
     setWindowTitle("Power Control");
 
@@ -55,8 +62,7 @@ QWidget* PowControlFrm::BuildRegisterGroup() {
     for (int k = 0; k < 16; ++k) PowContRegLbl[k] = powControl_->Cell(k);
     Lab1 = powControl_->ValueLabel();
 
-    PowModeCmb = new FieldList("PowModeCmb", frame);
-    ConvStartCmb = new FieldList("ConvStartCmb", frame);
+    CreateBoundLists(*this, kLists, PWR_CONTROL, frame);
     CmdSWReset = MakeDialogButton("SW_RESET", "CmdSWReset", frame);
     auto* fields = new QGridLayout;
     fields->setHorizontalSpacing(8);
@@ -71,12 +77,7 @@ QWidget* PowControlFrm::BuildRegisterGroup() {
 }
 
 void PowControlFrm::ConnectHandlers() {
-    connect(PowModeCmb, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0) PowModeCmb_Click();
-    });
-    connect(ConvStartCmb, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0) ConvStartCmb_Click();
-    });
+    ConnectBoundLists(*this, kLists, this);
     connect(CmdSWReset, &platform::LcButton::Click, this, [this] { CmdSWReset_Click(); });
     connect(cmdClose, &platform::LcButton::Click, this, [this] { cmdClose_Click(); });
 }
@@ -90,18 +91,21 @@ void PowControlFrm::Form_Load() {
 }
 
 void PowControlFrm::SelectFieldEntries(std::int32_t pwrControl) {
-    ConvStartCmb->setCurrentIndex(GetField(pwrControl, LP_CONV_DELAY));
-    PowModeCmb->setCurrentIndex(GetField(pwrControl, POWER_MODE));
+    ShowBoundLists(*this, kLists, PWR_CONTROL, pwrControl);
+}
+
+void PowControlFrm::EditList(FieldList* PowControlFrm::* list) {
+    const ListField& edited = BoundField<PowControlFrm>(kLists, list);
+    WriteChipField(edited.address, edited.field, (this->*list)->currentIndex());
+    ShowPowControlReg();
 }
 
 void PowControlFrm::PowModeCmb_Click() {
-    WriteChipField(PWR_CONTROL, POWER_MODE, PowModeCmb->currentIndex());
-    ShowPowControlReg();
+    EditList(&PowControlFrm::PowModeCmb);
 }
 
 void PowControlFrm::ConvStartCmb_Click() {
-    WriteChipField(PWR_CONTROL, LP_CONV_DELAY, ConvStartCmb->currentIndex());
-    ShowPowControlReg();
+    EditList(&PowControlFrm::ConvStartCmb);
 }
 
 void PowControlFrm::CmdSWReset_Click() {
@@ -123,14 +127,8 @@ void PowControlFrm::cmdClose_Click() {
     close();
 }
 
-void PowControlFrm::done(int result) {
+void PowControlFrm::Form_Unload() {
     timer1_.SetEnabled(false);
-    QDialog::done(result);
-}
-
-void PowControlFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

@@ -3,14 +3,15 @@
 // chip's software reset. It has no ready guard: choosing the list entries while it loads runs
 // their handlers, which write the fields just read back into the chip.
 
-#include <QDialog>
 #include <QLabel>
 #include <array>
 #include <vector>
 
 #include "FieldControls.h"
+#include "FieldLists.h"
 #include "LcButton.h"
 #include "ReadyGuard.h"
+#include "RegisterDialog.h"
 #include "RegisterDisplay.h"
 
 namespace tessel {
@@ -23,7 +24,7 @@ RegisterDisplay* MakePowControlDisplay(const QString& valueLabel, const QString&
                                        const QString& lowEndLabel, std::vector<FieldName> fields,
                                        QWidget* parent);
 
-class PowControlFrm : public QDialog {
+class PowControlFrm : public RegisterDialog {
     Q_OBJECT
 public:
     explicit PowControlFrm(QWidget* parent = nullptr);
@@ -36,6 +37,7 @@ public:
     void CmdSWReset_Click();
     void cmdClose_Click();
     void Timer1_Timer();
+    void Form_Unload() override;
 
     FieldList* PowModeCmb;
     FieldList* ConvStartCmb;
@@ -44,15 +46,12 @@ public:
     std::array<QLabel*, 16> PowContRegLbl{};
     QLabel* Lab1;
 
-protected:
-    void done(int result) override;
-    // Only "Close" and the close box end the dialog; Escape does not.
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QWidget* BuildRegisterGroup();
     void ConnectHandlers();
     void ShowPowControlReg() { powControl_->Refresh(); }
+    // Writes the list's chosen index into its field.
+    void EditList(FieldList* PowControlFrm::* list);
     // Chooses the list entries of the two power fields of a PWR_CONTROL value.
     void SelectFieldEntries(std::int32_t pwrControl);
 

@@ -6,12 +6,15 @@
 #include <algorithm>
 
 #include "FieldEdit.h"
+#include "Label.h"
 #include "NumberText.h"
 #include "USB_Utils.h"
 
 namespace tessel {
 
 namespace {
+
+using platform::MakeLabel;
 
 constexpr int kCellWidth = 22;
 constexpr int kCellGap = 2;
@@ -96,12 +99,6 @@ private:
     std::vector<Placed> placed_;
     int lines_ = 0;
 };
-
-QLabel* MakeLabel(const QString& text, const QString& name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
-}
 
 }  // namespace
 

@@ -190,8 +190,7 @@ void ControlTab::FillLists() {
 void ControlTab::Load() {
     FillLists();
     std::array<std::int32_t, 8> r{};
-    std::int16_t replyStatus = 0;
-    ReadRegisters(PWR_CONTROL, 8, ChipSpace, 0, replyStatus, r);
+    ReadRegisters(PWR_CONTROL, ChipSpace, r);
     ShowRegisters(r, true);
 }
 
@@ -203,9 +202,8 @@ void ControlTab::Enter() {
     }
     ClearEditSelections();
     std::array<std::int32_t, 8> r{};
-    std::int16_t replyStatus = 0;
     // Showing values the chip did not deliver would commit them back through the change events.
-    if (!ReadRegisters(PWR_CONTROL, 8, ChipSpace, 0, replyStatus, r)) return;
+    if (!ReadRegisters(PWR_CONTROL, ChipSpace, r)) return;
     ShowRegisters(r, false);
 }
 
@@ -215,8 +213,7 @@ void ControlTab::ClearEditSelections() {
 
 void ControlTab::RefreshControlTab() {
     std::array<std::int32_t, 8> r{};
-    std::int16_t replyStatus = 0;
-    if (!ReadRegisters(PWR_CONTROL, 5, ChipSpace, 0, replyStatus, std::span(r).first(5))) return;
+    if (!ReadRegisters(PWR_CONTROL, ChipSpace, std::span(r).first(5))) return;
     ShowRegisters(r, false);
 }
 

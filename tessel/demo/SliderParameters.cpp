@@ -150,8 +150,7 @@ SliderParameters::Parameter& SliderParameters::At(int address) {
 
 void SliderParameters::ReadParameters() {
     std::array<std::int32_t, 5> values{};
-    std::int16_t replyStatus = 0;
-    if (!ReadRegisters(NUMBER_OF_POSITIONS, 5, BoardSpace, 0, replyStatus, values)) return;
+    if (!ReadRegisters(NUMBER_OF_POSITIONS, BoardSpace, values)) return;
     for (Parameter& p : parameters_) {
         const std::int32_t v = values[static_cast<std::size_t>(p.address - NUMBER_OF_POSITIONS)];
         p.box->setText(Plain(v));

@@ -25,15 +25,8 @@ const NumberBoxRule kLowPowCtrlRule{
 
 namespace {
 
-struct SharedList {
-    FieldList* AmbCompFields::* list;
-    const char* name;
-    ListField field;
-    void (AmbCompFields::*click)();
-};
-
 // In the order the lists stand in both windows, register by register.
-const SharedList kLists[] = {
+const BoundList<AmbCompFields> kLists[] = {
     {&AmbCompFields::FullPowSkipCmb, "FullPowSkipCmb", {STAGE_CAL_EN, AVG_FP_SKIP},
      &AmbCompFields::FullPowSkipCmb_Click},
     {&AmbCompFields::LowPowSkipCmb, "LowPowSkipCmb", {STAGE_CAL_EN, AVG_LP_SKIP},
@@ -49,7 +42,6 @@ const SharedList kLists[] = {
     {&AmbCompFields::SlowFifoCmb, "SlowFifoCmb", {AMB_COMP_CTRL1, SLOW_FIFO_LVL},
      &AmbCompFields::SlowFifoCmb_Click},
 };
-
 
 struct TimingBox {
     QLineEdit* AmbCompFields::* box;
@@ -106,24 +98,15 @@ void AmbCompFields::SlowFifoCmb_Click() {
 }
 
 void AmbCompFields::Choose(FieldList* AmbCompFields::* list) {
-    const auto entry = std::find_if(std::begin(kLists), std::end(kLists),
-                                    [list](const SharedList& e) { return e.list == list; });
-    ListChosen(this->*list, entry->field);
+    ListChosen(this->*list, BoundField<AmbCompFields>(kLists, list));
 }
 
 void AmbCompFields::CreateLists(int address, QWidget* parent) {
-    for (const SharedList& entry : kLists) {
-        if (entry.field.address == address) this->*entry.list = new FieldList(entry.name, parent);
-    }
+    CreateBoundLists(*this, kLists, address, parent);
 }
 
 void AmbCompFields::ConnectLists(QObject* context) {
-    for (const SharedList& entry : kLists) {
-        QObject::connect(this->*entry.list, &QComboBox::currentIndexChanged, context,
-                         [this, click = entry.click](int index) {
-                             if (index >= 0) (this->*click)();
-                         });
-    }
+    ConnectBoundLists(*this, kLists, context);
 }
 
 void AmbCompFields::FillLists(const QStringList& skipEntries) {
@@ -137,11 +120,7 @@ void AmbCompFields::FillLists(const QStringList& skipEntries) {
 }
 
 void AmbCompFields::ShowLists(int address, std::int32_t value) {
-    for (const SharedList& entry : kLists) {
-        if (entry.field.address != address) continue;
-        FieldList* list = this->*entry.list;
-        list->setCurrentIndex(std::min(GetField(value, entry.field.field), list->count() - 1));
-    }
+    ShowBoundLists(*this, kLists, address, value);
 }
 
 QHBoxLayout* AmbCompFields::CreateCommandButtons(QWidget* parent) {

@@ -14,6 +14,7 @@
 
 #include "ChipRegisters.h"
 #include "FieldControls.h"
+#include "FieldLists.h"
 #include "LcButton.h"
 
 namespace tessel {
@@ -23,12 +24,6 @@ extern const NumberBoxRule kFastRateRule;     // PROXIMITY_RECAL_LVL, 0 to 255
 extern const NumberBoxRule kFiltCompRule;     // PROXIMITY_DETECTION_RATE, 0 to 63
 extern const NumberBoxRule kFullPowCtrlRule;  // FP_PROXIMITY_RECAL, 0 to 1023
 extern const NumberBoxRule kLowPowCtrlRule;   // LP_PROXIMITY_RECAL, 0 to 63
-
-// The field a list edits: the index of the chosen entry is the field value.
-struct ListField {
-    int address;
-    Field field;
-};
 
 // The two frames of timing figures.
 enum class TimingFrame { FullPower, LowPower };

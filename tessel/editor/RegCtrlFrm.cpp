@@ -70,12 +70,6 @@ QString StageBoxText(int box, std::int32_t value) {
     return box % 8 >= 4 ? Decimal(value) : Hex(value);
 }
 
-// False when the reply delivered no values (the array keeps what it held).
-bool ReadChip(int address, int count, std::span<std::int32_t> values) {
-    std::int16_t replyStatus = 0;
-    return ReadRegisters(address, count, ChipSpace, 0, replyStatus, values.first(count));
-}
-
 QLineEdit* NumberBox(const QString& name, QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
@@ -203,19 +197,19 @@ void RegCtrlFrm::Form_Load() {
 
 void RegCtrlFrm::RefreshRegisters() {
     std::array<std::int32_t, 11> control{};
-    ReadChip(0x000, 11, control);
+    ReadRegisters(0x000, ChipSpace, control);
     for (int i = 0; i < 11; ++i) RegValTxt[i]->setText(Hex(control[i]));
     std::array<std::int32_t, 1> partId{};
-    ReadChip(kPartIdRegister, 1, partId);
+    ReadRegisters(kPartIdRegister, ChipSpace, partId);
     RegValTxt[11]->setText(Hex(partId[0]));
 
     // Four passes of 25 registers; the last one also reads 0x0E0-0x0E3, which are not shown.
     for (int pass = 0; pass < 4; ++pass) {
         std::array<std::int32_t, 25> block{};
         const int first = kFirstStageRegister + 25 * pass;
-        ReadChip(first, 18, std::span(block).first(18));
+        ReadRegisters(first, ChipSpace, std::span(block).first(18));
         platform::Sleep(40);
-        ReadChip(first + 18, 7, std::span(block).subspan(18));
+        ReadRegisters(first + 18, ChipSpace, std::span(block).subspan(18));
         for (int j = 0; j < 25; ++j) {
             const int box = 25 * pass + j;
             if (box >= kStageBoxCount) return;
@@ -250,7 +244,7 @@ void RegCtrlFrm::cmdReadReg_Click() {
     const std::optional<int> address = TypedAddress();
     if (!address) return;
     std::array<std::int32_t, 1> value{};
-    ReadChip(*address, 1, value);
+    ReadRegisters(*address, ChipSpace, value);
     RegValueTxt->setText(Option1->isChecked() ? Hex(value[0]) : Decimal(value[0]));
 }
 
@@ -280,10 +274,10 @@ bool RegCtrlFrm::SaveRegisterFile(const std::string& path) {
     bool complete = true;
     for (int k = 0; k < 4; ++k) {
         const std::span<std::int32_t> lines = std::span(read).subspan(24 * k, 24);
-        complete &= ReadChip(kFirstStageRegister + 24 * k, 18, lines.first(18));
-        complete &= ReadChip(kFirstStageRegister + 24 * k + 18, 6, lines.subspan(18));
+        complete &= ReadRegisters(kFirstStageRegister + 24 * k, ChipSpace, lines.first(18));
+        complete &= ReadRegisters(kFirstStageRegister + 24 * k + 18, ChipSpace, lines.subspan(18));
     }
-    complete &= ReadChip(0x000, 8, std::span(read).subspan(kStageBoxCount));
+    complete &= ReadRegisters(0x000, ChipSpace, std::span(read).subspan(kStageBoxCount));
     if (!complete) return false;
 
     std::array<std::uint16_t, kRegisterFileLineCount> values{};

@@ -6,6 +6,7 @@
 #include "ChipRegisters.h"
 #include "USB_Utils.h"
 #include "UsbLibrary.h"
+#include "UsbTransfer.h"
 
 namespace tessel {
 

@@ -8,6 +8,7 @@
 #include "ChipRegisters.h"
 #include "Platform.h"
 #include "UsbLibrary.h"
+#include "UsbTransfer.h"
 
 namespace tessel {
 
@@ -94,10 +95,14 @@ bool ReadRegisters(int address, int count, RegisterSpace space, int requestIndex
     return true;
 }
 
+bool ReadRegisters(int address, RegisterSpace space, std::span<std::int32_t> values) {
+    std::int16_t replyStatus = 0;
+    return ReadRegisters(address, static_cast<int>(values.size()), space, 0, replyStatus, values);
+}
+
 std::optional<std::int32_t> ReadRegister(int address, RegisterSpace space) {
     std::array<std::int32_t, 1> value{0};
-    std::int16_t replyStatus = 0;
-    if (!ReadRegisters(address, 1, space, 0, replyStatus, value)) return std::nullopt;
+    if (!ReadRegisters(address, space, value)) return std::nullopt;
     return value[0];
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Register access to the evaluation board: every exchange after the bring-up is one vendor
-// request 0xDD carrying a 64-byte packet in UsbBuffer. A failed transfer never returns to the
+// request 0xDD carrying a 64-byte packet (UsbTransfer.h). A failed transfer never returns to the
 // caller: it shows "USB communication failed" and ends the program.
 
 #include <array>
@@ -14,25 +14,8 @@ namespace tessel {
 
 enum RegisterSpace : int { BoardSpace = 0, ChipSpace = 1 };
 
-inline constexpr std::uint8_t REQUEST_REGISTER_ACCESS = 0xDD;
-inline constexpr std::uint8_t REQUEST_EEPROM_READ = 0xE2;
-inline constexpr std::uint8_t REQUEST_EEPROM_WRITE = 0xE5;
-
-// Direction of a vendor request's data stage.
-inline constexpr std::uint8_t kHostToDevice = 0;
-inline constexpr std::uint8_t kDeviceToHost = 1;
-
 // The most registers one read carries (56 data bytes of the 64-byte packet).
 inline constexpr int kMaxReadCount = 28;
-
-// The data stage of every vendor request of the program; never cleared between requests.
-extern std::array<std::uint8_t, 64> UsbBuffer;
-// The connected board, set once by the bring-up.
-extern std::int32_t BoardHandle;
-
-// One vendor request on BoardHandle with UsbBuffer as its 64-byte data stage.
-void VendorRequest(std::uint8_t request, std::int32_t value, std::uint16_t index,
-                   std::uint8_t direction);
 
 void WriteRegister(int address, std::int32_t value, RegisterSpace space);
 
@@ -41,6 +24,8 @@ void WriteRegister(int address, std::int32_t value, RegisterSpace space);
 // or whose data would lie outside the packet, stores nothing. Every read waits 5 ms first.
 bool ReadRegisters(int address, int count, RegisterSpace space, int requestIndex,
                    std::int16_t& replyStatus, std::span<std::int32_t> values);
+// Reads values.size() registers (RequestIndex 0) for a caller that has no use for the status.
+bool ReadRegisters(int address, RegisterSpace space, std::span<std::int32_t> values);
 // One register (count 1, RequestIndex 0); nothing when the reply delivered no value.
 std::optional<std::int32_t> ReadRegister(int address, RegisterSpace space);
 

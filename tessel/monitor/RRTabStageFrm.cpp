@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "BoardRegisters.h"
@@ -11,6 +10,7 @@
 #include "FieldEdit.h"
 #include "FormulaFrm.h"
 #include "GeneralFormDef.h"
+#include "Label.h"
 #include "NumberText.h"
 #include "Platform.h"
 #include "RegMap.h"
@@ -21,18 +21,14 @@ namespace tessel {
 
 namespace {
 
+using platform::MakeLabel;
+
 constexpr const char* kBoxTip =
     "Type Number. Then Press \"Enter\" Or use Arrows to move Up/Down by 50";
 constexpr const char* kBoxRangeMessage = "Value must be a decimal number under 65,535";
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-QLabel* MakeLabel(const QString& name, QWidget* parent, const QString& text = {}) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    return label;
 }
 
 // Its size is fixed, so a new text never asks for a layout pass.
@@ -77,7 +73,7 @@ std::optional<std::int32_t> SetupBoxNumber(const QLineEdit* box) {
 
 }  // namespace
 
-RRTabStageFrm::RRTabStageFrm(QWidget* parent) : QDialog(parent) {
+RRTabStageFrm::RRTabStageFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("RRTabStageFrm");
     SSTab1 = new platform::SSTab(this);
     SSTab1->setObjectName("SSTab1");
@@ -121,7 +117,7 @@ QWidget* RRTabStageFrm::BuildSettingsFrame() {
     const auto addBox = [&](QLabel*& label, const char* labelName, NumberBox*& box,
                             const char* boxName, platform::UpDown*& arrows,
                             const char* arrowsName) {
-        label = MakeLabel(labelName, panel);
+        label = MakeLabel({}, labelName, panel);
         box = new NumberBox(boxName, panel);
         box->setToolTip(kBoxTip);
         box->setMaximumWidth(80);
@@ -140,17 +136,17 @@ QWidget* RRTabStageFrm::BuildSettingsFrame() {
         grid->addWidget(label, row++, 0, 1, 3);
         grid->addWidget(list, row++, 0, 1, 2);
     };
-    Label3 = MakeLabel("Label3", panel);
-    Label7 = MakeLabel("Label7", panel);
+    Label3 = MakeLabel({}, "Label3", panel);
+    Label7 = MakeLabel({}, "Label7", panel);
     addList(Label3, PosSensCmb, "PosSensCmb");
-    addList(MakeLabel("PosMaxSensLbl", panel, "POS_PEAK_DETECT"), PosMaxSensCmb, "PosMaxSensCmb");
+    addList(MakeLabel("POS_PEAK_DETECT", "PosMaxSensLbl", panel), PosMaxSensCmb, "PosMaxSensCmb");
     addList(Label7, NegSensCmb, "NegSensCmb");
-    addList(MakeLabel("NegMaxSensLbl", panel, "NEG_PEAK_DETECT"), NegMaxSensCmb, "NegMaxSensCmb");
+    addList(MakeLabel("NEG_PEAK_DETECT", "NegMaxSensLbl", panel), NegMaxSensCmb, "NegMaxSensCmb");
 
     const auto addShown = [&](QLabel*& label, const char* labelName, QLineEdit*& box,
                               const char* boxName, platform::LcButton** formula,
                               const char* formulaName) {
-        label = MakeLabel(labelName, panel);
+        label = MakeLabel({}, labelName, panel);
         box = MakeShowBox(boxName, panel);
         grid->addWidget(label, row++, 0, 1, 3);
         grid->addWidget(box, row, 0);
@@ -175,7 +171,7 @@ QWidget* RRTabStageFrm::BuildDataTab() {
     int word = 0;
     const auto addRow = [&](QLabel*& label, const char* labelName, std::span<QLineEdit*> boxes,
                             const char* boxName, bool array) {
-        label = MakeLabel(labelName, tab);
+        label = MakeLabel({}, labelName, tab);
         grid->addWidget(label, row++, 0, 1, 8);
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             const QString name = array ? QString("%1_%2").arg(boxName).arg(i) : boxName;
@@ -268,7 +264,7 @@ QWidget* RRTabStageFrm::BuildStatusRows() {
         const Row& row = rows[r];
         grid->addWidget(new QLabel(row.title, panel), 2 * r, 0, 1, 16);
         for (int k = 0; k < 16; ++k) {
-            auto* bit = MakeLabel(QString("%1_%2").arg(row.bitName).arg(k), panel, "0");
+            auto* bit = MakeLabel("0", QString("%1_%2").arg(row.bitName).arg(k), panel);
             bit->setAlignment(Qt::AlignCenter);
             bit->setFixedSize(bit->sizeHint());
             (*row.bits)[k] = bit;
@@ -281,7 +277,7 @@ QWidget* RRTabStageFrm::BuildStatusRows() {
         LED1[r]->setObjectName(QString("LED1_%1").arg(r));
         LED1[r]->setLampColor(0x000000FF);
         grid->addWidget(LED1[r], 2 * r + 1, 17);
-        *row.lampLabel = MakeLabel(row.lampLabelName, panel);
+        *row.lampLabel = MakeLabel({}, row.lampLabelName, panel);
         grid->addWidget(*row.lampLabel, 2 * r + 1, 18);
     }
     // The bits of a word share what room the row has, each label keeping its own size.
@@ -294,12 +290,12 @@ QWidget* RRTabStageFrm::BuildInterruptFrame() {
     auto* grid = new QGridLayout(frame);
     BtnIntEnModeChk = new QCheckBox(frame);
     BtnIntEnModeChk->setObjectName("BtnIntEnModeChk");
-    BtnIntEnModeLbl = MakeLabel("BtnIntEnModeLbl", frame);
+    BtnIntEnModeLbl = MakeLabel({}, "BtnIntEnModeLbl", frame);
     InterrruptModeStatusShp = new FilledShape("InterrruptModeStatusShp", frame);
     // The shape fills all of itself: its change of colour at every record repaints nothing
     // beneath it.
     InterrruptModeStatusShp->setAttribute(Qt::WA_OpaquePaintEvent);
-    InterrruptModeStatusLbl = MakeLabel("InterrruptModeStatusLbl", frame, "Interface Active");
+    InterrruptModeStatusLbl = MakeLabel("Interface Active", "InterrruptModeStatusLbl", frame);
     grid->addWidget(BtnIntEnModeChk, 0, 0);
     grid->addWidget(BtnIntEnModeLbl, 0, 1);
     grid->addWidget(InterrruptModeStatusShp, 1, 0);
@@ -675,20 +671,11 @@ void RRTabStageFrm::cmdClose_Click() {
 }
 
 void RRTabStageFrm::Form_Unload() {
+    if (unloaded_) return;
     resultsFile_.Close();
     engine_.Unload();
     ready_.Stop();
     unloaded_ = true;
-}
-
-void RRTabStageFrm::done(int result) {
-    if (!unloaded_) Form_Unload();
-    QDialog::done(result);
-}
-
-void RRTabStageFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) return;
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace tessel

@@ -8,7 +8,6 @@
 // reaches the window through the StageReadingView hooks that the window implements.
 
 #include <QCheckBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <array>
@@ -20,6 +19,7 @@
 #include "LcButton.h"
 #include "Led.h"
 #include "ReadyGuard.h"
+#include "RegisterDialog.h"
 #include "SSTab.h"
 #include "StageReadingEngine.h"
 #include "StageRecords.h"
@@ -30,7 +30,7 @@
 
 namespace tessel {
 
-class RRTabStageFrm : public QDialog, private StageReadingView {
+class RRTabStageFrm : public RegisterDialog, private StageReadingView {
     Q_OBJECT
 public:
     explicit RRTabStageFrm(QWidget* parent = nullptr);
@@ -61,7 +61,7 @@ public:
     void ShowFormulaPos_Click();
     void ShowFormulaNeg_Click();
     void cmdClose_Click();
-    void Form_Unload();
+    void Form_Unload() override;
 
     // What RefreshThresholds last took and computed; the formula window and the diagram
     // read these.
@@ -162,11 +162,6 @@ public:
     platform::LcButton* CmdClearGraph;
     platform::LcButton* cmdClose;
     platform::CommonDialog* RegisterFileDialog;
-
-protected:
-    void done(int result) override;
-    // Only "Close" and the close box end the window; Escape does not.
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* BuildSetupTab();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Bgr.h"
+#include "Label.h"
 #include "NumberText.h"
 
 namespace tessel {
@@ -38,10 +39,10 @@ std::array<DiagramLine, 2> LevelPair() {
             DiagramLine{kJointX, kDiagramBoxBottom, kRightEnd, kDiagramBoxBottom}};
 }
 
-QLabel* MakeLabel(const QString& name, const QString& text, int left, int top, int width,
-                  QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
+// A caption of the drawing in its small font, placed in design units.
+QLabel* DiagramLabel(const QString& name, const QString& text, int left, int top, int width,
+                     QWidget* parent) {
+    QLabel* label = platform::MakeLabel(text, name, parent);
     QFont font = label->font();
     font.setPointSizeF(6.5);
     label->setFont(font);
@@ -75,14 +76,14 @@ ThresholdDiagram::ThresholdDiagram(QWidget* parent)
       NegThreshLine(LevelPair()),
       NegMaxLine(LevelPair()) {
     setObjectName("ThresholdDiagram");
-    OffHiLbl = MakeLabel("OffHiLbl", "Offset High", 6795, 0, 855, this);
-    MaxTLbl = MakeLabel("MaxTLbl", "Max Thresh", 6840, 0, 735, this);
-    MinTLbl = MakeLabel("MinTLbl", "Min Thresh", 6840, 0, 735, this);
-    OffLoLbl = MakeLabel("OffLoLbl", "Offset Low", 6840, 0, 735, this);
+    OffHiLbl = DiagramLabel("OffHiLbl", "Offset High", 6795, 0, 855, this);
+    MaxTLbl = DiagramLabel("MaxTLbl", "Max Thresh", 6840, 0, 735, this);
+    MinTLbl = DiagramLabel("MinTLbl", "Min Thresh", 6840, 0, 735, this);
+    OffLoLbl = DiagramLabel("OffLoLbl", "Offset Low", 6840, 0, 735, this);
     for (int k = 1; k < 12; k += 2) {
         const int top = 1125 + 960 * (k / 2);
-        Label8[k] =
-            MakeLabel(QString("Label8_%1").arg(k), "", kAxisLabelLeft, top, kAxisLabelWidth, this);
+        Label8[k] = DiagramLabel(QString("Label8_%1").arg(k), "", kAxisLabelLeft, top,
+                                 kAxisLabelWidth, this);
         Label8[k]->setAlignment(Qt::AlignRight);
         PlaceAxisLabel(Label8[k], top);
     }

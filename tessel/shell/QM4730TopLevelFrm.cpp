@@ -18,6 +18,7 @@
 #include "EvalBoard3Frm.h"
 #include "EvalBoard4Frm.h"
 #include "FileUtils.h"
+#include "Label.h"
 #include "LcButton.h"
 #include "NumberText.h"
 #include "Platform.h"
@@ -25,6 +26,8 @@
 
 namespace tessel {
 namespace {
+
+using platform::MakeLabel;
 
 constexpr const char* kFirmwareFilter = "Intel HEX Files(*.hex)|*.hex|All Files (*.*)|*.*";
 constexpr int kHideReadOnlyFlag = 4;
@@ -50,9 +53,8 @@ bool IsKnownBoardType(std::int32_t type) {
     return type == board::kBoardType1 || type == board::kBoardType58 || type == board::kBoardType70;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
+// The window keeps its design's fixed places.
+QLabel* Placed(QLabel* label, QRect place) {
     label->setGeometry(place);
     return label;
 }
@@ -127,19 +129,19 @@ QM4730TopLevelFrm::QM4730TopLevelFrm(std::string programFolder, QWidget* parent)
 void QM4730TopLevelFrm::BuildControls() {
     resize(480, 320);
     setMinimumSize(480, 320);
-    Label1 = MakeLabel(this, "Label1", "Tessel", {24, 16, 320, 40});
+    Label1 = Placed(MakeLabel("Tessel", "Label1", this), {24, 16, 320, 40});
     QFont title = Label1->font();
     title.setPointSize(title.pointSize() * 2);
     title.setBold(true);
     Label1->setFont(title);
-    Label2 = MakeLabel(this, "Label2", "Software Revision:4.0", {24, 64, 320, 20});
-    Label3 = MakeLabel(this, "Label3", "", {24, 84, 320, 8});
-    ManIDLbl = MakeLabel(this, "ManIDLbl", "Device ID:", {24, 100, 320, 20});
-    SilRevLbl = MakeLabel(this, "SilRevLbl", "Silicon Revision:", {24, 124, 320, 20});
-    FwRevLbl = MakeLabel(this, "FwRevLbl", "Firmware Revision:", {24, 148, 320, 20});
+    Label2 = Placed(MakeLabel("Software Revision:4.0", "Label2", this), {24, 64, 320, 20});
+    Label3 = Placed(MakeLabel("", "Label3", this), {24, 84, 320, 8});
+    ManIDLbl = Placed(MakeLabel("Device ID:", "ManIDLbl", this), {24, 100, 320, 20});
+    SilRevLbl = Placed(MakeLabel("Silicon Revision:", "SilRevLbl", this), {24, 124, 320, 20});
+    FwRevLbl = Placed(MakeLabel("Firmware Revision:", "FwRevLbl", this), {24, 148, 320, 20});
     Image1 = MakePicture(this, "Image1", StagePadsPicture(), {356, 16, 100, 76});
     Image2 = MakePicture(this, "Image2", SliderPicture(), {356, 112, 100, 44});
-    DwnStatusLbl = MakeLabel(this, "DwnStatusLbl", "", {24, 186, 432, 20});
+    DwnStatusLbl = Placed(MakeLabel("", "DwnStatusLbl", this), {24, 186, 432, 20});
 
     progressRectShp = new QFrame(this);
     progressRectShp->setObjectName("progressRectShp");

@@ -13,14 +13,14 @@ public:
     // Opens port 1 to 4 at the given rate; returns a handle, 0 when the port cannot be opened.
     virtual std::int32_t Open(std::int32_t baudrate, std::int16_t portNumber) = 0;
     virtual void Close(std::int32_t handle) = 0;
-    // Returns 1 only when all `count` bytes arrived in time: within `timeout` milliseconds after
-    // the frame written last has left the line, plus the bytes' own time on the wire at the
-    // port's rate (ReadDeadline).
+    // Returns 1 only when all `count` bytes arrived in time: within `timeout` milliseconds counted
+    // from when the frame written last had wholly left the line, plus the bytes' own time on the
+    // wire at the port's rate (ReadDeadline).
     virtual std::int16_t Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
                               std::int32_t timeout) = 0;
     // Sends the bytes in order and waits until the line has sent them. Input still waiting from an
-    // earlier exchange is discarded first, so that a late reply is never read as the answer to
-    // this one.
+    // earlier exchange is discarded first; after a read that failed, the line must first fall
+    // quiet (ResyncQuietSpan), so that a late reply is never read as the answer to this frame.
     virtual void Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count) = 0;
 };
 

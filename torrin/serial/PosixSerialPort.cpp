@@ -20,6 +20,9 @@ using Clock = LineClock;
 
 // Time to hand a frame to the driver beyond the frame's own time on the wire.
 constexpr auto kWriteTimeout = std::chrono::seconds(2);
+// A line that never falls quiet (a running user program that keeps sending) is given up on after
+// this long, and the frame goes out anyway.
+constexpr auto kLongestResync = std::chrono::seconds(2);
 
 bool MakeRaw(int fd) {
     termios settings{};
@@ -57,6 +60,22 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
     return poll(&request, 1, static_cast<int>(left.count())) > 0;
 }
 
+// Throws away whatever arrives until the line has been quiet for `quiet`.
+void WaitForQuietLine(int fd, std::chrono::nanoseconds quiet) {
+    const auto giveUp = Clock::now() + kLongestResync;
+    auto quietUntil = Clock::now() + quiet;
+    std::uint8_t discarded[256];
+    while (WaitFor(fd, POLLIN, std::min(quietUntil, giveUp))) {
+        const auto n = ::read(fd, discarded, sizeof discarded);
+        if (n > 0) {
+            quietUntil = Clock::now() + quiet;
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            break;
+        }
+    }
+    tcflush(fd, TCIFLUSH);
+}
+
 }  // namespace
 
 PosixSerialPort::PosixSerialPort(std::filesystem::path portsFolder)
@@ -82,20 +101,28 @@ std::int32_t PosixSerialPort::Open(std::int32_t baudrate, std::int16_t portNumbe
         return 0;
     }
     tcflush(fd, TCIOFLUSH);
-    open_[++lastHandle_] = {fd, baudrate, {}};
+    const auto unsettled = unsettledPorts_.find(portNumber);
+    const std::int32_t unsettledReply = unsettled == unsettledPorts_.end() ? 0 : unsettled->second;
+    open_[++lastHandle_] = {fd, baudrate, portNumber, {}, unsettledReply};
     return lastHandle_;
 }
 
 void PosixSerialPort::Close(std::int32_t handle) {
     const auto found = open_.find(handle);
     if (found == open_.end()) return;
-    Release(found->second.fd);
+    const auto& line = found->second;
+    if (line.unsettledReply > 0) {
+        unsettledPorts_[line.portNumber] = line.unsettledReply;
+    } else {
+        unsettledPorts_.erase(line.portNumber);
+    }
+    Release(line.fd);
     open_.erase(found);
 }
 
 std::int16_t PosixSerialPort::Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
                                    std::int32_t timeout) {
-    const auto* line = Find(handle);
+    auto* line = Find(handle);
     if (!line) return 0;
     const auto deadline = ReadDeadline(line->frameLeft, timeout, count, line->baudrate);
     std::int32_t got = 0;
@@ -103,18 +130,25 @@ std::int16_t PosixSerialPort::Read(std::int32_t handle, std::uint8_t* buffer, st
         const auto n = ::read(line->fd, buffer + got, static_cast<std::size_t>(count - got));
         if (n > 0) {
             got += static_cast<std::int32_t>(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            return 0;
-        } else if (!WaitFor(line->fd, POLLIN, deadline)) {
+        } else if ((n < 0 && errno != EAGAIN && errno != EINTR) ||
+                   !WaitFor(line->fd, POLLIN, deadline)) {
+            line->unsettledReply = count;
             return 0;
         }
     }
+    line->unsettledReply = 0;
     return 1;
 }
 
 void PosixSerialPort::Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count) {
     auto* line = Find(handle);
     if (!line) return;
+    // The reply that failed may still be on its way; the next frame is answered only by bytes
+    // that arrive after it went out.
+    if (line->unsettledReply > 0) {
+        WaitForQuietLine(line->fd, ResyncQuietSpan(line->unsettledReply, line->baudrate));
+        line->unsettledReply = 0;
+    }
     tcflush(line->fd, TCIFLUSH);
     const auto start = Clock::now();
     const auto onTheWire = WireTime(count, line->baudrate);

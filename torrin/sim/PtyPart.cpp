@@ -17,9 +17,6 @@ namespace torrin::sim {
 
 namespace {
 
-// A late reply comes after the host's read time-out of 500 ms.
-constexpr auto kLateDelay = std::chrono::milliseconds(600);
-
 // At the line's pace a reply reaches the host a receive FIFO's worth at a time, as from a UART,
 // each piece once its last byte has crossed the line.
 constexpr std::size_t kFifoBytes = 16;
@@ -81,7 +78,7 @@ void PtyPart::Answer(const std::uint8_t* bytes, std::size_t count) {
         replies = part_.Receive({bytes, count}, baudrate);
     }
     for (const auto& reply : replies) {
-        if (reply.late) std::this_thread::sleep_for(kLateDelay);
+        std::this_thread::sleep_for(reply.delay);
         Send(reply.bytes, baudrate);
     }
 }

@@ -54,7 +54,7 @@ void SimulatedSerialPort::Write(std::int32_t handle, const std::uint8_t* bytes,
     // The part hears the frame's last byte as it leaves the line and answers at once.
     auto arrival = frameLeft_;
     for (const auto& reply : part_.Receive(frame, baudrate_)) {
-        if (reply.late) {
+        if (reply.delay.count() > 0) {
             late_.insert(late_.end(), reply.bytes.begin(), reply.bytes.end());
             continue;
         }

@@ -44,7 +44,11 @@ VantorPart::VantorPart(PartModel model)
       data_(static_cast<std::size_t>(model_.dataPages), {0xFF, 0xFF, 0xFF, 0xFF}) {}
 
 void VantorPart::FailFrame(char letter, int occurrence, Fault fault) {
-    faults_[{letter, occurrence}] = fault;
+    faults_[{letter, occurrence}] = {fault, kDefaultLateness};
+}
+
+void VantorPart::AnswerLate(char letter, int occurrence, std::chrono::milliseconds delay) {
+    faults_[{letter, occurrence}] = {Fault::Late, delay};
 }
 
 void VantorPart::CorruptReadBack(int page, int offset, int times) {
@@ -131,7 +135,7 @@ Reply VantorPart::Answer(std::span<const std::uint8_t> frame) {
 Reply VantorPart::WithFault(char letter, const std::function<Reply()>& answer) {
     const auto fault = faults_.find({letter, ++seen_[letter]});
     if (fault == faults_.end()) return answer();
-    switch (fault->second) {
+    switch (fault->second.fault) {
         case Fault::Nak:
             return {{kNak}};
         case Fault::Silence:
@@ -143,7 +147,7 @@ Reply VantorPart::WithFault(char letter, const std::function<Reply()>& answer) {
             return reply;
         }
         case Fault::Late:
-            return {answer().bytes, true};
+            return {answer().bytes, fault->second.delay};
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +20,10 @@ enum class Fault {
     Late,        // carries the command out but answers only after the host stopped waiting
 };
 
+// How long after hearing a frame a part answers when told to be late without a time of its own:
+// past the host's 500 ms time-out.
+inline constexpr std::chrono::milliseconds kDefaultLateness{600};
+
 // How a simulated line carries bytes: at once (tests without waiting), or each byte taking its
 // ten bits' time at the rate the port is set to, in either direction.
 enum class LinePace { Instant, LineRate };
@@ -33,10 +38,10 @@ struct PartModel {
     std::int32_t dataPages = 1024;
 };
 
-// What the part sends back for one frame.
+// What the part sends back for one frame, and how long after hearing the frame it begins to.
 struct Reply {
     std::vector<std::uint8_t> bytes;
-    bool late = false;
+    std::chrono::milliseconds delay{0};
 };
 
 // A Vantor part's serial boot loader: works on raw bytes at the line's rate, checks every
@@ -51,6 +56,9 @@ public:
 
     // Fails the `occurrence`-th frame (counted from 1) of the given letter.
     void FailFrame(char letter, int occurrence, Fault fault);
+    // Carries out the `occurrence`-th frame of the letter but begins its answer only `delay`
+    // after hearing the frame's last byte.
+    void AnswerLate(char letter, int occurrence, std::chrono::milliseconds delay);
     // Flips one byte of the next `times` read-backs of `page`.
     void CorruptReadBack(int page, int offset, int times = 1);
     void SetIdentification(std::string text) { model_.identification = std::move(text); }
@@ -91,7 +99,11 @@ private:
     std::vector<std::string> errors_;
     int noise_ = 0;
     std::map<char, int> seen_;
-    std::map<std::pair<char, int>, Fault> faults_;
+    struct PlannedFault {
+        Fault fault;
+        std::chrono::milliseconds delay;
+    };
+    std::map<std::pair<char, int>, PlannedFault> faults_;
     std::map<int, std::pair<int, int>> corruptions_;  // page -> offset, times left
 };
 

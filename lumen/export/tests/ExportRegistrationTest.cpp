@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -141,6 +143,51 @@ TEST_F(ExportRegistration, ARegistrationThatFailsLeavesTheStoreAsItWas) {
     EXPECT_EQ(registerServer(), TYPE_E_CANTLOADLIBRARY);
     EXPECT_EQ(storeText(sandbox_.registryFile()), before);
     ::dlclose(server);
+}
+
+// A refused registration names the store and says why beside the HRESULT; the store stays as
+// it was. The tool runs as an ordinary user: root may write a read-only file.
+TEST(LumenTools, ARefusedRegistrationNamesTheStoreAndTheCause) {
+    LumenSandbox sandbox;
+    const auto store = sandbox.registryFile();
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    std::vector<std::string> command;
+    if (::geteuid() == 0) {
+        command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    command.insert(command.end(), {LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH});
+    struct Case {
+        const char* text;  // null: a folder in the store's place
+        mode_t mode;
+        std::string hresult;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"[Kept]\n@=\"v\"\n", 0444, "0x80040151", "is read-only (mode 0444)"},
+        {"not a store\n", 0644, "0x80040150", "does not hold keys and values in the store's form"},
+        {nullptr, 0755, "0x80040150", "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::filesystem::remove_all(store);
+        if (c.text != nullptr) {
+            std::ofstream(store, std::ios::binary) << c.text;
+        } else {
+            std::filesystem::create_directory(store);
+        }
+        std::filesystem::permissions(store, static_cast<std::filesystem::perms>(c.mode));
+        ASSERT_EQ(::chown(sandbox.directory().c_str(), user, -1), 0);
+        ASSERT_EQ(::chown(store.c_str(), user, -1), 0);
+        std::string output;
+        EXPECT_EQ(runProgram(command, &output, ChildErrors::InOutput), 1);
+        EXPECT_EQ(output,
+                  "lumen-regsvr: DllRegisterServer in " LUMEN_LIBRARY_PATH " failed: " + c.hresult +
+                      ": registration store " + store.string() + ' ' + c.why + '\n');
+        if (c.text != nullptr) {
+            EXPECT_EQ(storeText(store), c.text);
+        }
+        EXPECT_TRUE(std::filesystem::is_directory(store) == (c.text == nullptr));
+    }
 }
 
 // Without a place for the store a tool says so, and writes nothing in the working folder.

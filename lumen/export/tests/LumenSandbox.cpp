@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -121,6 +122,16 @@ std::string ChildProcess::readAll() {
         all.append(chunk, static_cast<std::size_t>(count));
     }
     return all;
+}
+
+void ChildProcess::writeLine(const std::string& line) {
+    const std::string text = line + '\n';
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t count = ::write(input_, text.data() + done, text.size() - done);
+        if (count < 0 && errno != EINTR) throw std::runtime_error("cannot write to a child");
+        if (count > 0) done += static_cast<std::size_t>(count);
+    }
 }
 
 void ChildProcess::closeInput() {

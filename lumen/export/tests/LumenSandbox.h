@@ -51,6 +51,7 @@ public:
     std::string readLine();
     // Everything the child writes until it closes its output.
     std::string readAll();
+    void writeLine(const std::string& line);
     void closeInput();
     void kill(int signal);
     // The exit status, or 128 + signal when a signal ended it.

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 
 #include "LumenSandbox.h"
@@ -21,6 +22,15 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         std::string output;
         EXPECT_EQ(runProgram(command, &output), 0);
+        return output;
+    }
+
+    // A client run that must find the block free at once: a lock left behind would hold it
+    // for the full two seconds of its patience.
+    static std::string clientRunAtOnce(const std::vector<std::string>& arguments) {
+        const auto start = std::chrono::steady_clock::now();
+        std::string output = clientRun(arguments);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         return output;
     }
 
@@ -44,16 +54,64 @@ TEST_F(SharedBlockLifetime, AnotherProcessSeesAPutAtOnce) {
     EXPECT_EQ(first->wait(), 0);
 }
 
-// A decimal is a 32-bit signed value, a hexadecimal the value's 32 bits; beyond, nothing wraps.
-TEST_F(SharedBlockLifetime, ClientValuesAreDecimalOrHexadecimalNeverOctal) {
-    EXPECT_EQ(clientRun({"X_AxisStatus=010", "X_AxisStatus", "Y_AxisStatus=-0x10", "Y_AxisStatus",
-                         "NewUpdate=-2147483648", "NewUpdate"}),
-              "X_AxisStatus=10\nY_AxisStatus=-16\nNewUpdate=-2147483648\n");
-    for (const char* refused :
-         {"NewUpdate=0x100000000", "NewUpdate=2147483648", "NewUpdate=4294967295",
-          "NewUpdate=-2147483649", "NewUpdate=-0x80000001", "NewUpdate=12abc", "NewUpdate="}) {
+// Two forms are taken, each with an optional "-": a decimal within 32 signed bits, and a
+// 0x-hexadecimal that gives the value's 32 bits. Nothing else is, and nothing beyond wraps.
+TEST_F(SharedBlockLifetime, ClientTakesOnlyDecimalsAndHexadecimalsNeverOctal) {
+    struct Taken {
+        const char* text;
+        const char* stored;
+    };
+    const Taken taken[] = {
+        {"010", "10"},
+        {"-0x10", "-16"},
+        {"0XfF", "255"},
+        {"-2147483648", "-2147483648"},
+        {"2147483647", "2147483647"},
+        {"0xFFFFFFFF", "-1"},
+        {"-0x80000000", "-2147483648"},
+        {"-0", "0"},
+    };
+    for (const Taken& t : taken) {
+        EXPECT_EQ(clientRun({std::string("NewUpdate=") + t.text, "NewUpdate"}),
+                  std::string("NewUpdate=") + t.stored + "\n")
+            << t.text;
+    }
+    const char* refused[] = {
+        " 5",
+        "\t5",
+        "\n5",
+        "5 ",
+        "+5",
+        "+0x5",
+        "--5",
+        "-+5",
+        "- 5",
+        "0x",
+        "-0x",
+        "0x+5",
+        "0x-5",
+        "0x 5",
+        "5.0",
+        "1e3",
+        "0b1",
+        "12abc",
+        "",
+        "-",
+        "0x100000000",
+        "2147483648",
+        "4294967295",
+        "-2147483649",
+        "-0x80000001",
+        "99999999999999999999",
+    };
+    for (const char* text : refused) {
         std::string output;
-        EXPECT_EQ(runProgram({LUMEN_CLIENT_PATH, refused}, &output), 1) << refused;
+        EXPECT_EQ(runProgram({LUMEN_CLIENT_PATH, std::string("NewUpdate=") + text, "NewUpdate"},
+                             &output, ChildErrors::InOutput),
+                  1)
+            << '"' << text << '"';
+        EXPECT_EQ(output, std::string("lumen-client: not a 32-bit value: NewUpdate=") + text +
+                              ": 0x80070057\n");
     }
 }
 
@@ -84,6 +142,60 @@ TEST_F(SharedBlockLifetime, KilledProcessDoesNotEndTheBlockForTheOthers) {
     survivor->closeInput();
     EXPECT_EQ(survivor->wait(), 0);
     EXPECT_EQ(clientRun({"Y_AxisStatus"}), "Y_AxisStatus=0\n");
+}
+
+// A child forked without exec holds the block in its own right. Whichever of the two leaves
+// first, and by whichever way, new clients see the child's last put and attach at once, and the
+// block goes with the last holder.
+TEST_F(SharedBlockLifetime, AForkedChildHoldsTheBlockInItsOwnRight) {
+    for (const char* first : {"child", "parent"}) {
+        for (const char* how : {"exit", "unload", "kill"}) {
+            for (const bool beside : {false, true}) {
+                SCOPED_TRACE(std::string(first) + " leaves first by " + how +
+                             (beside ? ", beside another holder" : ", alone"));
+                std::unique_ptr<ChildProcess> other;
+                if (beside) other = holder("Y_AxisStatus=9");
+                ChildProcess pair({LUMEN_FORKING_CLIENT_PATH, first, how});
+                ASSERT_EQ(pair.readLine(), "ready");
+                EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0"}), "X_AxisSensorValue0=4242\n");
+
+                pair.writeLine("");
+                ASSERT_EQ(pair.readLine(), "first left");
+                EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0"}), "X_AxisSensorValue0=4242\n");
+
+                pair.writeLine("");
+                if (std::string(how) == "unload") {
+                    ASSERT_EQ(pair.readLine(), "second left");
+                    EXPECT_EQ(sandbox_.rawBlock().has_value(), beside);
+                }
+                pair.closeInput();
+                EXPECT_EQ(pair.readAll(), "");
+                const bool parentKilled =
+                    std::string(how) == "kill" && std::string(first) == "parent";
+                EXPECT_EQ(pair.wait(), parentKilled ? 128 + SIGKILL : 0);
+                if (beside) {
+                    EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0", "Y_AxisStatus"}),
+                              "X_AxisSensorValue0=4242\nY_AxisStatus=9\n");
+                    other->closeInput();
+                    EXPECT_EQ(other->wait(), 0);
+                }
+                EXPECT_FALSE(sandbox_.rawBlock().has_value()) << "the last holder left";
+                EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0"}), "X_AxisSensorValue0=1\n");
+            }
+        }
+    }
+}
+
+TEST_F(SharedBlockLifetime, AForkedChildThatExecsHoldsNothing) {
+    ChildProcess parent({LUMEN_FORKING_CLIENT_PATH, "exec"});
+    ASSERT_EQ(parent.readLine(), "ready");
+    parent.writeLine("");
+    ASSERT_EQ(parent.readLine(), "left");
+    EXPECT_FALSE(sandbox_.rawBlock().has_value()) << "the exec'd child still holds the block";
+    EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0"}), "X_AxisSensorValue0=1\n");
+    parent.closeInput();
+    EXPECT_EQ(parent.readAll(), "");
+    EXPECT_EQ(parent.wait(), 0);
 }
 
 TEST_F(SharedBlockLifetime, ConcurrentWritersAndReadersSeeNoTornValue) {

@@ -6,26 +6,46 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "runtime/Registry.h"
-#include "runtime/fuzz/FuzzCheck.h"
+#include "testing/FuzzCheck.h"
 
 namespace {
 
-// The store of this process, in memory where the system has a memory file system: a disk
-// would cost more than the parsing. LUMEN_REGISTRY points every reading and edit at it.
-const std::filesystem::path& storePath() {
-    static const std::filesystem::path path = [] {
+// A folder of this process's own, in memory where the system has a memory file system: a disk
+// would cost more than the parsing. Removed when the fuzzer exits.
+class ScratchFolder {
+public:
+    ScratchFolder() {
         const std::filesystem::path memory = "/dev/shm";
         const auto base =
             std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
         std::string pattern = (base / "lumen-fuzz-XXXXXX").string();
-        const std::filesystem::path store =
-            std::filesystem::path(::mkdtemp(pattern.data())) / "registry";
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The store of this process; LUMEN_REGISTRY points every reading and edit at it.
+const std::filesystem::path& storePath() {
+    static const ScratchFolder folder;
+    static const std::filesystem::path path = [] {
+        std::filesystem::path store = folder.path() / "registry";
         ::setenv("LUMEN_REGISTRY", store.c_str(), 1);
         return store;
     }();

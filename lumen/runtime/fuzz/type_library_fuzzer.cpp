@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/TypeLibraryData.h"
-#include "runtime/fuzz/FuzzCheck.h"
+#include "testing/FuzzCheck.h"
 
 namespace {
 

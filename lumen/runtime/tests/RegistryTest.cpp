@@ -198,6 +198,94 @@ TEST_F(RegistryStore, ARewriteKeepsTheStoresMode) {
     }
 }
 
+// The link is the user's: the file it points to is edited, its temporary file beside it.
+TEST_F(RegistryStore, AStoreKeptAsALinkStaysALink) {
+    const auto store = *registryLocation();
+    const auto real = directory_ / "real";
+    struct Case {
+        const char* name;
+        std::filesystem::path linkTarget;  // what the store's link says
+        std::filesystem::path file;        // the file that must receive the edit
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"absolute link", real / "registry", real / "registry", true},
+        {"relative link", "../real/registry", real / "registry", true},
+        {"link to a link", real / "middle", real / "registry", true},
+        {"link to a store not made yet", real / "registry", real / "registry", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(directory_);
+        std::filesystem::create_directories(real);
+        std::filesystem::create_directories(store.parent_path());
+        std::filesystem::create_symlink(real / "registry", real / "middle");
+        if (c.targetExists) {
+            std::ofstream(c.file) << "[Old]\n@=\"kept\"\n";
+            std::filesystem::permissions(c.file, std::filesystem::perms(0640));
+        }
+        std::filesystem::create_symlink(c.linkTarget, store);
+
+        ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }), S_OK);
+        EXPECT_TRUE(std::filesystem::is_symlink(store));
+        EXPECT_EQ(std::filesystem::read_symlink(store), c.linkTarget);
+        RegistryTree tree;
+        ASSERT_EQ(readRegistry(tree), S_OK);
+        EXPECT_EQ(tree.value("New"), "v");
+        EXPECT_EQ(tree.value("Old"),
+                  c.targetExists ? std::optional<std::string>("kept") : std::nullopt);
+        EXPECT_EQ(contentOf(c.file), tree.serialize());
+        if (c.targetExists) {
+            EXPECT_EQ(modeOf(c.file), 0640u);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(real / "middle"));
+        EXPECT_FALSE(std::filesystem::exists(c.file.string() + ".new"));
+        EXPECT_FALSE(std::filesystem::exists(store.string() + ".new"));
+    }
+}
+
+// A rename could replace a store its user may not write; the store's mode says no, so it stays
+// byte for byte, and the refusal says why.
+TEST_F(RegistryStore, AStoreItsUserMayNotWriteIsRefusedAndLeftAsItIs) {
+    const auto store = *registryLocation();
+    ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("Key", "", "v"); }), S_OK);
+    // Its folder and lock writable by all, so that only the store's own mode can refuse.
+    std::filesystem::permissions(store.parent_path(), std::filesystem::perms::all);
+    std::filesystem::permissions(store.string() + ".lock", std::filesystem::perms(0666));
+    const bool root = ::geteuid() == 0;
+    const std::string user = std::to_string(root ? 65534 : ::geteuid());
+    struct Case {
+        mode_t mode;
+        bool ours;
+        std::string why;
+    };
+    const Case cases[] = {
+        {0444, true, "is read-only (mode 0444)"},
+        {0400, true, "is read-only (mode 0400)"},
+        {0644, false,
+         "cannot be written by user " + user + ": it belongs to user 0 and has mode 0644"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!c.ours && !root) {
+            std::printf("[ SKIPPED  ] a store of another user needs root to make\n");
+            continue;
+        }
+        if (root) ASSERT_EQ(::chown(store.c_str(), c.ours ? 65534 : 0, 0), 0);
+        std::filesystem::permissions(store, static_cast<std::filesystem::perms>(c.mode));
+        const std::string before = contentOf(store);
+        ActingAsNobody nobody;
+        RegistryTree tree;
+        EXPECT_EQ(readRegistry(tree), S_OK) << "a read-only store still reads";
+        EXPECT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }),
+                  REGDB_E_WRITEREGDB);
+        EXPECT_EQ(registryEditProblem(), "registration store " + store.string() + ' ' + c.why);
+        EXPECT_EQ(contentOf(store), before);
+        EXPECT_EQ(modeOf(store), c.mode);
+        EXPECT_FALSE(std::filesystem::exists(store.string() + ".new"));
+    }
+}
+
 TEST_F(RegistryStore, ConcurrentEditorsLoseNoKey) {
     std::vector<std::thread> editors;
     for (int editor = 0; editor < 8; ++editor) {

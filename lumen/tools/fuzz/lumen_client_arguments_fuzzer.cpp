@@ -1,7 +1,7 @@
 // lumen-client's value reading on any text: a value is taken exactly from a whole decimal that
 // fits a signed 32-bit value, or a whole 0x-hexadecimal from -0x80000000 to 0xFFFFFFFF, which
-// stands for its 32 bits; nothing is ever wrapped from beyond; blanks before a number (which the
-// C library skips) change nothing.
+// stands for its 32 bits, each with an optional "-" and nothing else around it; nothing is ever
+// wrapped from beyond.
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ClientArguments.h"
-#include "runtime/fuzz/FuzzCheck.h"
+#include "testing/FuzzCheck.h"
 
 namespace {
 
@@ -25,12 +25,12 @@ struct Written {
     }
 };
 
-// The number a text writes: optional sign, then "0x" and hexadecimal digits or decimal digits,
+// The number a text writes: optional "-", then "0x" and hexadecimal digits or decimal digits,
 // and nothing after them. Magnitudes past 32 bits are held at kBeyond32Bits.
 std::optional<Written> writtenNumber(const std::string& text) {
     std::size_t at = 0;
     const bool negative = at < text.size() && text[at] == '-';
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+    if (negative) ++at;
     int base = 10;
     if (text.compare(at, 2, "0x") == 0 || text.compare(at, 2, "0X") == 0) {
         base = 16;
@@ -64,14 +64,6 @@ void requireNumberReading(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // An argument ends at its first NUL, as the command line hands it over.
     const auto* chars = reinterpret_cast<const char*>(data);
-    const std::string text(chars, std::find(chars, chars + size, '\0'));
-    const auto firstNonBlank = text.find_first_not_of(" \t\n\v\f\r");
-    if (firstNonBlank == 0 || text.empty()) {
-        requireNumberReading(text);
-    } else if (const auto value = parseValue(text)) {
-        const std::string number =
-            firstNonBlank == std::string::npos ? "" : text.substr(firstNonBlank);
-        fuzzRequire(parseValue(number) == value, "blanks before a number change nothing");
-    }
+    requireNumberReading(std::string(chars, std::find(chars, chars + size, '\0')));
     return 0;
 }

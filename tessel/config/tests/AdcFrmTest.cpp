@@ -2,7 +2,6 @@
 #include <sys/resource.h>
 
 #include <QDir>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -382,14 +381,6 @@ TEST_F(AdcFrmTest, ClosingWhileReadingStopsTheLoopWithoutTouchingTheDialog) {
         // Nothing is restored in the board.
         EXPECT_EQ(sim().ReadBoardRegister(board::MODE_SELECT), 0x0F00);
     }
-}
-
-TEST_F(AdcFrmTest, EscapeDoesNotCloseTheDialog) {
-    frm.Form_Load();
-    frm.show();
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(&frm, &escape);
-    EXPECT_TRUE(frm.isVisible());
 }
 
 TEST_F(AdcFrmTest, EveryStartShakesHandsAgainAndRestartsTheWarmUp) {

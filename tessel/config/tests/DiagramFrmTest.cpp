@@ -1,9 +1,7 @@
 #include <QApplication>
-#include <QKeyEvent>
 #include <QTimer>
 #include <functional>
 
-#include "AmbCompFrm.h"
 #include "BoardFixture.h"
 #include "BoardRegisters.h"
 #include "ChipRegisters.h"
@@ -366,20 +364,6 @@ TEST_F(StageButtonTest, AStageButtonSetsCurrentStageWhateverRanBefore) {
     EXPECT_EQ(Open(frm->MuxStage[3]).currentStage, 3);
     CurrentStage = 11;
     EXPECT_EQ(Open(frm->RRStage[3]).currentStage, 3);
-}
-
-TEST_F(DiagramFrmTest, EscapeClosesNeitherTheDiagramNorTheAmbientCompensationDialog) {
-    auto diagram = Loaded();
-    AmbCompFrm ambComp;
-    ambComp.Form_Load();
-    for (QDialog* window : std::initializer_list<QDialog*>{diagram.get(), &ambComp}) {
-        window->show();
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(window, &escape);
-        EXPECT_TRUE(window->isVisible()) << window->objectName().toStdString();
-        window->close();
-        EXPECT_FALSE(window->isVisible());
-    }
 }
 
 TEST_F(DiagramFrmTest, SequencerButtonsCarryTheirDesignCaptions) {

@@ -32,7 +32,7 @@ protected:
     std::uint16_t chip() { return sim().ReadChipRegister(chip::PWR_CONTROL); }
 
     DiagramFrm diagram;
-    ExcitSourceFrm frm;
+    ExcitSourceFrm frm{diagram.CinLbl[14]};
 };
 
 TEST_F(ExcitSourceFrmTest, LoadWritesTheRegisterBackOnceForEachSetBit) {
@@ -53,7 +53,7 @@ TEST_F(ExcitSourceFrmTest, LoadWritesTheRegisterBackOnceForEachSetBit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        ExcitSourceFrm fresh;
+        ExcitSourceFrm fresh{diagram.CinLbl[14]};
         EXPECT_FALSE(fresh.SrcDisChk->isChecked());
         EXPECT_FALSE(fresh.FloatModeChk->isChecked());
         sim().WriteChipRegister(chip::PWR_CONTROL, c.value);
@@ -161,8 +161,7 @@ TEST_F(ExcitSourceFromDiagramTest, UntickingFloatingModeRenamesPin8OfTheDiagramB
     EXPECT_EQ(diagram.CinLbl[14]->text(), "ACSHIELD - 8");
 }
 
-TEST_F(ExcitSourceFromDiagramTest, WithoutAnOpenDiagramTheBitIsStillWritten) {
-    ASSERT_EQ(DiagramFrm::Instance(), nullptr);
+TEST_F(ExcitSourceFromDiagramTest, WithoutADiagramTheBitIsStillWritten) {
     ExcitSourceFrm frm;
     frm.Form_Load();
     frm.FloatModeChk->setChecked(true);

@@ -1,4 +1,3 @@
-#include <QKeyEvent>
 #include <functional>
 
 #include "BoardFixture.h"
@@ -115,7 +114,7 @@ TEST_F(InterruptFrmTest, ATickBeforeTheReadyTimerIsShownAndWrittenWithTheNextCli
 TEST_F(InterruptFrmTest, AStageBoxWritesAllTwelveBoxesAndKeepsTheChipsUpperBits) {
     LoadReady();
     struct Case {
-        InterruptFrm::StageBoxes InterruptFrm::*boxes;
+        InterruptFrm::StageBoxes InterruptFrm::* boxes;
         int address;
         const char* valueLabel;
     };
@@ -186,12 +185,9 @@ TEST_F(InterruptFrmTest, AnEditWhoseReadBringsNoValueWritesNothing) {
     EXPECT_EQ(chip(0x000), kPwrControl);
 }
 
-TEST_F(InterruptFrmTest, ClosingStopsTheReadyTimerAndEscapeDoesNotClose) {
+TEST_F(InterruptFrmTest, ClosingStopsTheReadyTimer) {
     Load();
     frm.show();
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(&frm, &escape);
-    EXPECT_TRUE(frm.isVisible());
     EXPECT_EQ(seams.clock.PendingTimers(), 1u);
     frm.cmdClose->click();
     EXPECT_FALSE(frm.isVisible());

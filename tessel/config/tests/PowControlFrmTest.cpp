@@ -1,4 +1,3 @@
-#include <QKeyEvent>
 
 #include "BoardFixture.h"
 #include "PowControlFrm.h"
@@ -168,12 +167,9 @@ TEST_F(PowControlFrmTest, AResetWhoseReadBringsNoValueIsNeitherWrittenNorAnnounc
     EXPECT_EQ(chip(0x001), 0x0123);
 }
 
-TEST_F(PowControlFrmTest, ClosingStopsTheRefreshAndEscapeDoesNotClose) {
+TEST_F(PowControlFrmTest, ClosingStopsTheRefresh) {
     Load();
     frm.show();
-    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(&frm, &escape);
-    EXPECT_TRUE(frm.isVisible());
     frm.CmdSWReset->click();
     EXPECT_EQ(seams.clock.PendingTimers(), 1u);
     frm.cmdClose->click();

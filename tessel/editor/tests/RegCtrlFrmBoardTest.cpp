@@ -13,6 +13,7 @@
 #include "SimulatedBoard.h"
 #include "TestServices.h"
 #include "USB_Utils.h"
+#include "UsbTransfer.h"
 #include "WindowLayout.h"
 
 namespace tessel {

@@ -7,6 +7,7 @@
 #include "SimulatedBoard.h"
 #include "TestServices.h"
 #include "USB_Utils.h"
+#include "UsbTransfer.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "FuzzCheck.h"
 #include "TestServices.h"
 #include "USB_Utils.h"
+#include "UsbTransfer.h"
 
 namespace {
 

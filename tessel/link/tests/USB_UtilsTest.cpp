@@ -8,6 +8,7 @@
 #include "TestServices.h"
 #include "USB_Utils.h"
 #include "UsbLibrary.h"
+#include "UsbTransfer.h"
 
 namespace tessel {
 namespace {

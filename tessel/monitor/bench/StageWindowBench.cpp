@@ -17,6 +17,7 @@
 #include "StageReadingEngine.h"
 #include "TestServices.h"
 #include "USB_Utils.h"
+#include "UsbTransfer.h"
 
 namespace {
 

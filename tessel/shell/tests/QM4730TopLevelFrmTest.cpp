@@ -25,6 +25,7 @@
 #include "TestServices.h"
 #include "USB_Utils.h"
 #include "UsbLibrary.h"
+#include "UsbTransfer.h"
 #include "WindowLayout.h"
 
 namespace tessel {

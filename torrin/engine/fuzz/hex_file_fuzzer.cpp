@@ -1,10 +1,14 @@
 // The HEX file check and the code download: a file the check accepts places nothing outside the
-// code size, and both download modes carry it to the part in frames the part takes, leaving the
-// part's flash equal to the file's image. A file the check refuses has shown why.
+// code size and holds only record kinds the boot loader can take, and both download modes carry
+// it to the part in frames the part takes, leaving the part's flash equal to the file's image. A
+// file the check refuses has shown why.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "CodeImage.h"
 #include "Download_Module.h"
@@ -26,6 +30,40 @@ void RequireRefusalShown(const test::RecordingMessages& messages) {
         const bool invalid = shown == test::ShownMessage{"Invalid Hex File", "Warning"};
         const bool tooBig = shown == test::ShownMessage{"Hex File too big", "Warning Hex File"};
         fuzz::Require(invalid || tooBig, "a refused HEX file shows only the check's messages");
+    }
+}
+
+// The record kinds as the file's text gives them, read apart from the HEX reader: the type is
+// the two digits after the address, and an extended address (02, 04) moves code only when one of
+// its digits is not zero.
+enum class TextKind { Data, End, Inert, MovesCode, Unknown };
+
+TextKind TextKindOf(std::string_view record) {
+    const auto type = record.substr(7, 2);
+    if (type == "00") return TextKind::Data;
+    if (type == "01") return TextKind::End;
+    if (type == "03" || type == "05") return TextKind::Inert;
+    if (type != "02" && type != "04") return TextKind::Unknown;
+    const auto digits = record.substr(9, record.size() - 11);
+    return digits.find_first_not_of('0') == std::string_view::npos ? TextKind::Inert
+                                                                   : TextKind::MovesCode;
+}
+
+// Every line that reads as a record (':' and at least the fixed fields, blanks and CR around it
+// dropped) has a kind the downloader may take.
+void RequireOnlyKindsTheLoaderTakes(std::string_view text) {
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) continue;
+        const auto record =
+            std::string_view(line).substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        if (!record.starts_with(':') || record.size() < 11) continue;
+        const auto kind = TextKindOf(record);
+        fuzz::Require(kind != TextKind::MovesCode,
+                      "an accepted HEX file has no extended address other than 0");
+        fuzz::Require(kind != TextKind::Unknown, "an accepted HEX file has no unknown record type");
     }
 }
 
@@ -85,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::Require(messages.shown.empty(), "an accepted HEX file shows no message");
+    RequireOnlyKindsTheLoaderTakes(fuzz::Text(data + 2, size - 2));
     const auto records = ReadHexRecords(path);
     const auto image = BuildCodeImage(path);
     fuzz::Require(records && image, "an accepted HEX file can be read");

@@ -5,8 +5,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "LineSpeed.h"
 #include "LineTime.h"
@@ -116,6 +118,73 @@ TEST_F(PtyLine, WriteDiscardsALateReplyFromBefore) {
     port.Write(handle, frame, 5);
     std::uint8_t reply[1] = {};
     EXPECT_NE(port.Read(handle, reply, 1, 50), 1);
+}
+
+// The part's reply to a frame whose read gave up arrives `late` after that, while the host
+// already sends its next frame; the next frame is refused. Whether the port is closed and opened
+// again in between or not, the next read sees the refusal and not the late acknowledgement.
+TEST_F(PtyLine, LateReplyAfterAFailedReadIsNeverTakenAsTheNextAnswer) {
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "reopened" : "kept open");
+        PosixSerialPort port(folder);
+        auto handle = port.Open(115200, 1);
+        ASSERT_NE(handle, 0);
+        const std::uint8_t frame[] = {0x07, 0x0E, 0x01, 0x41, 0xBE};
+        port.Write(handle, frame, 5);
+        std::uint8_t reply = 0;
+        ASSERT_NE(port.Read(handle, &reply, 1, 50), 1);
+        std::thread latePart([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            FromPart({0x06});
+        });
+        if (reopen) {
+            port.Close(handle);
+            handle = port.Open(115200, 1);
+            ASSERT_NE(handle, 0);
+        }
+        port.Write(handle, frame, 5);
+        latePart.join();
+        FromPart({0x15});
+        ASSERT_EQ(port.Read(handle, &reply, 1, 100), 1);
+        EXPECT_EQ(reply, 0x15);
+        port.Close(handle);
+        AtPart(10);
+    }
+}
+
+TEST_F(PtyLine, WriteWaitsForQuietOnlyAfterAFailedReadAndNotForever) {
+    PosixSerialPort port(folder);
+    const auto handle = port.Open(115200, 1);
+    ASSERT_NE(handle, 0);
+    const std::uint8_t frame[] = {0x07, 0x0E, 0x01, 0x41, 0xBE};
+    std::uint8_t reply = 0;
+    const auto timeWrite = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        port.Write(handle, frame, 5);
+        return std::chrono::steady_clock::now() - start;
+    };
+    FromPart({0x06});
+    ASSERT_EQ(port.Read(handle, &reply, 1, 50), 1);
+    EXPECT_LT(timeWrite(), std::chrono::milliseconds(20));
+
+    ASSERT_NE(port.Read(handle, &reply, 1, 20), 1);
+    EXPECT_GE(timeWrite(), kLateReplyAllowance);
+
+    // A part that keeps sending holds the next frame back only so long.
+    ASSERT_NE(port.Read(handle, &reply, 1, 20), 1);
+    std::atomic<bool> talking = true;
+    std::thread chatter([&] {
+        while (talking) {
+            FromPart({0x55});
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const auto waited = timeWrite();
+    talking = false;
+    chatter.join();
+    EXPECT_GE(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    port.Close(handle);
 }
 
 TEST_F(PtyLine, AnyRateIsSetOnTheLineAndNoneAtOrBelowZero) {

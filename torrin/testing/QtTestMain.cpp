@@ -1,9 +1,10 @@
+// The main() of Torrin's test programs: the window's tests need a QApplication before the
+// first test. Tests run headless, test discovery included.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    // Test discovery at build time runs without the test environment: stay headless anyway.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -15,6 +15,7 @@
 #include "SimulatedBoard.h"
 #include "TestServices.h"
 #include "USB_Utils.h"
+#include "UsbTransfer.h"
 
 namespace tessel::testing {
 
