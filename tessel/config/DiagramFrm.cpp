@@ -423,6 +423,8 @@ void DiagramFrm::GetAllOffsetsCmd_Click() {
     // while an earlier one waits between stages or its lamp timer is still pending.
     timer1_.SetEnabled(false);
     GetOffsetsLed->setValue(1);
+    // The run yields only after its first stage: the lamp is painted now, not then.
+    GetOffsetsLed->repaint();
     ++offsetRuns_;
     const bool calibrated = CalibrateAllStages();
     --offsetRuns_;

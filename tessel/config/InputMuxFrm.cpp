@@ -85,9 +85,11 @@ InputMuxFrm::InputMuxFrm(QWidget* parent) : RegisterDialog(parent) {
     setObjectName("InputMuxFrm");
     setWindowTitle("Input Configuration");
 
+    // Each group as tall as its boxes; the column beside them is taller.
     auto* connections = new QHBoxLayout;
-    connections->addWidget(BuildConnectionGroup(0, Label1, "Label1"));
-    connections->addWidget(BuildConnectionGroup(kBoxesPerRegister, Label2, "Label2"));
+    connections->addWidget(BuildConnectionGroup(0, Label1, "Label1"), 0, Qt::AlignTop);
+    connections->addWidget(BuildConnectionGroup(kBoxesPerRegister, Label2, "Label2"), 0,
+                           Qt::AlignTop);
 
     CmdCalcOffset = MakeDialogButton("Get Offset", "CmdCalcOffset", this);
     cmdClose = MakeDialogButton("&Close", "cmdClose", this);
@@ -141,7 +143,6 @@ QWidget* InputMuxFrm::BuildConnectionGroup(int first, QLabel*& title, const QStr
             grid->addWidget(ValLbl[pair], row, column + 2, 2, 1);
         }
     }
-    layout->addStretch(1);
     return group;
 }
 

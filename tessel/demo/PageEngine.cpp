@@ -46,15 +46,12 @@ void PageEngine::StartStreamingPage(DemoPage page) {
     }
     superseded_ = false;
     handshaking_ = true;
-    const std::optional<std::int16_t> handshake = ModeHandshake(traffic.modeWord);
+    // A page chosen or the window closed while the handshake yields ends it at its next try,
+    // before the board takes the mode: this page does not run, and there is nothing to close.
+    const std::optional<std::int16_t> handshake =
+        ModeHandshake(traffic.modeWord, [this] { return !superseded_ && !hooks_.unloaded(); });
     handshaking_ = false;
     if (!handshake) return;
-    // A page chosen or the window closed while the handshake yielded: this page does not run,
-    // and the mode just taken is closed as a stream is.
-    if (superseded_ || hooks_.unloaded()) {
-        StreamBreak();
-        return;
-    }
     std::int16_t status = *handshake;
     flags_.PollRunning = true;
     // The Demo page always begins with a poll; the others read a record the firmware already

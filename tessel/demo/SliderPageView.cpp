@@ -203,6 +203,8 @@ void SliderPageView::BuildVariant70() {
         SliderPlot->setViewMax(axisMax[axis]);
         SliderPlot->setScaleMax(axisMax[axis]);
     }
+    // The absolute position runs over its own range: its scale stands on the other side.
+    SliderPlot->setRightScaleAxis(1);
 }
 
 void SliderPageView::ApplyScales(const SliderScales& scales) {

@@ -123,7 +123,7 @@ std::string ModeNotTakenMessage(int modeWord) {
            ": its firmware did not take the mode word within a second.";
 }
 
-std::optional<std::int16_t> ModeHandshake(int modeWord) {
+std::optional<std::int16_t> ModeHandshake(int modeWord, const std::function<bool()>& wanted) {
     const std::int64_t givingUp = platform::NowMs() + kHandshakeLimitMs;
     std::array<std::int32_t, 1> readBack{0};
     std::int16_t replyStatus = 0;
@@ -135,6 +135,8 @@ std::optional<std::int16_t> ModeHandshake(int modeWord) {
         if (platform::NowMs() >= givingUp) break;
         // The window stays responsive while the firmware keeps refusing.
         platform::DoEvents();
+        // What the handshake was for has gone meanwhile: no more tries and nothing to tell.
+        if (wanted && !wanted()) return std::nullopt;
     }
     // Every transfer succeeded: no communication failure, the window goes on.
     platform::MsgBox(ModeNotTakenMessage(modeWord), platform::kExclamation);

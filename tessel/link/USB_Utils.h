@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,7 +48,9 @@ void WordToBits(std::int32_t value, std::array<std::int16_t, 16>& bits);
 // ReplyStatus of the last read. Between tries the window's events run (a caller must expect
 // its own handlers there). A firmware that has not taken the word after about a second is
 // given up: the user is told that the board did not enter the mode, and nothing is returned.
-std::optional<std::int16_t> ModeHandshake(int modeWord);
+// A caller whose purpose can go while the events run passes wanted: once it answers false
+// after the events, the handshake ends at once, telling nothing and returning nothing.
+std::optional<std::int16_t> ModeHandshake(int modeWord, const std::function<bool()>& wanted = {});
 // What the user is told when the firmware did not take the mode word.
 std::string ModeNotTakenMessage(int modeWord);
 // One read of board registers whose words are discarded; returns its ReplyStatus.

@@ -61,7 +61,7 @@ QStringList PeakDetectEntries() {
 }
 
 std::optional<std::int32_t> InSetupRange(std::optional<std::int32_t> value) {
-    if (value && *value >= 1 && *value <= 65535) return value;
+    if (value && *value >= kSetupBoxMin && *value <= kSetupBoxMax) return value;
     return std::nullopt;
 }
 

@@ -187,8 +187,13 @@ void StageReadingEngine::IdleReestimate(Run& run, const CompactStageRecord& reco
     }
     const auto& w = record.words;
     const std::int32_t ambient = w[CompactStageRecord::SF_AMB];
-    view_.ShowEstimates(ambient - w[CompactStageRecord::MIN_AVG],
-                        w[CompactStageRecord::MAX_AVG] - ambient, ambient);
+    // A chip's averages may meet or cross its ambient: an offset the boxes would refuse is held
+    // to their range, so that no later refresh while reading refuses the estimate.
+    const auto held = [](std::int32_t offset) {
+        return std::clamp(offset, kSetupBoxMin, kSetupBoxMax);
+    };
+    view_.ShowEstimates(held(ambient - w[CompactStageRecord::MIN_AVG]),
+                        held(w[CompactStageRecord::MAX_AVG] - ambient), ambient);
     run.idle = 0;
 }
 

@@ -22,6 +22,11 @@ namespace tessel {
 inline constexpr std::uint32_t kActivityRed = 0x000000FF;
 inline constexpr std::uint32_t kActivityWhite = 0x00FFFFFF;
 
+// What an offset or clamp box of the setup tab may hold: Enter and the refresh while reading
+// refuse any other number.
+inline constexpr std::int32_t kSetupBoxMin = 1;
+inline constexpr std::int32_t kSetupBoxMax = 65535;
+
 // The offsets that size the chart's margins, as the thresholds last took them.
 struct ChartOffsets {
     std::int32_t high = 0;
@@ -56,7 +61,8 @@ public:
     virtual void KeepRecord(const TracedValues& values) = 0;
     // SF_AMB of the last record, which the thresholds take while reading.
     virtual void TakeAmbient(std::int32_t ambient) = 0;
-    // Offsets and ambient value re-estimated from quiet records, for the setup boxes.
+    // Offsets and ambient value re-estimated from quiet records, for the setup boxes; the
+    // offsets within kSetupBoxMin..kSetupBoxMax.
     virtual void ShowEstimates(std::int32_t offsetLow, std::int32_t offsetHigh,
                                std::int32_t ambient) = 0;
     // Once per run on the setup tab, at the first shown record.

@@ -234,8 +234,14 @@ void QM4730TopLevelFrm::Form_Resize() {
         ~Done() { flag = false; }
     } done{resizing_};
     // A read that delivers nothing checks and shows nothing: the board type and the labels
-    // keep what the last resize found.
-    if (const std::optional<std::int32_t> type = ReadRegister(board::BOARD_TYPE, BoardSpace)) {
+    // keep what the last resize found. Before the first board type there is nothing to keep:
+    // the window could open no demo, so the bring-up ends as it does without a PART_ID.
+    const std::optional<std::int32_t> type = ReadRegister(board::BOARD_TYPE, BoardSpace);
+    if (!type && !IsKnownBoardType(BoardType)) {
+        ShowBringUp({BringUpStep::Failed, "the board's BOARD_TYPE read delivered no value"});
+        return;
+    }
+    if (type) {
         if (!IsKnownBoardType(*type)) {
             platform::MsgBox(
                 "Error: " + SignedForm(*type) + " Cannot Load Correct Version of Firmware",
@@ -263,16 +269,17 @@ void QM4730TopLevelFrm::Form_Resize() {
 }
 
 // The bar follows no transfer (the download is over); it only shows that the board is ready.
-// It repaints at each step without yielding to the event loop.
+// The whole window repaints at each step without yielding to the event loop: a window system
+// may drop what was drawn at its first expose of a restored window and expose it again only
+// later, which the blocked event loop would not see until the animation is over.
 void QM4730TopLevelFrm::ShowDownloadProgress(const std::string& name) {
     DwnStatusLbl->setText(QString::fromStdString("Downloading " + name + " ..."));
     DwnStatusLbl->show();
-    DwnStatusLbl->repaint();
     progressRectShp->resize(0, kProgressHeight);
     progressRectShp->show();
     for (int width = 0; width <= kProgressLimitTwips; width += kProgressStepTwips) {
         progressRectShp->resize(width / kTwipsPerPixel, kProgressHeight);
-        progressRectShp->repaint();
+        repaint();
         platform::Sleep(kProgressStepMs);
     }
     DwnStatusLbl->hide();
@@ -315,6 +322,10 @@ bool QM4730TopLevelFrm::IsOnScreen() const {
 // for the window system's expose so that its progress animation is seen.
 void QM4730TopLevelFrm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    IdentifyOnScreen();
+}
+
+void QM4730TopLevelFrm::IdentifyOnScreen() {
     if (IsOnScreen()) {
         Form_Resize();
         return;
@@ -333,13 +344,19 @@ bool QM4730TopLevelFrm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Minimising and restoring change no size here, but they are resizes of the window all the
-// same.
+// same. A restored window comes back on screen only after the state has changed: like the
+// first showing, its step waits for the expose.
 void QM4730TopLevelFrm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
-    if (wasMinimized != isMinimized()) Form_Resize();
+    if (wasMinimized == isMinimized()) return;
+    if (isMinimized()) {
+        Form_Resize();
+    } else {
+        IdentifyOnScreen();
+    }
 }
 
 void QM4730TopLevelFrm::closeEvent(QCloseEvent* event) {

@@ -39,7 +39,7 @@ public:
 
     // The name shown while the progress bar runs.
     std::string FirmwareFileName;
-    // BOARD_TYPE as the last resize step read it.
+    // BOARD_TYPE as the last resize step read it; 0 until one has.
     std::int32_t BoardType = 0;
 
     QLabel* Label1;
@@ -73,6 +73,8 @@ private:
     std::optional<FirmwareChoice> ChooseFirmware();
     void ShowDownloadProgress(const std::string& name);
     bool IsOnScreen() const;
+    // Runs the resize step now when the window is on screen, or after its next expose.
+    void IdentifyOnScreen();
 
     std::string programFolder_;
     bool resizing_ = false;

@@ -6,6 +6,7 @@
 namespace tessel::testing {
 
 void VirtualClock::Sleep(int ms) {
+    if (sleepHook_) sleepHook_(ms);
     waits_.push_back(ms);
     now_ += std::max(ms, 0);
 }

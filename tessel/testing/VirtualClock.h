@@ -2,6 +2,7 @@
 // A clock whose time moves only when the program waits or the test advances it. Waits cost
 // nothing and are recorded; one-shot timers fire from the test pump or from Advance.
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -27,6 +28,8 @@ public:
     bool FireDueTimers();
     std::size_t PendingTimers() const { return timers_.size(); }
 
+    // Runs at the start of every Sleep with its length: what a blocking wait leaves on screen.
+    void OnSleep(std::function<void(int)> hook) { sleepHook_ = std::move(hook); }
     // Every Sleep since the start or the last ClearWaits, in order.
     const std::vector<int>& Waits() const { return waits_; }
     void ClearWaits() { waits_.clear(); }
@@ -47,6 +50,7 @@ private:
     int nextId_ = 1;
     std::map<int, Timer> timers_;
     std::vector<int> waits_;
+    std::function<void(int)> sleepHook_;
 };
 
 }  // namespace tessel::testing

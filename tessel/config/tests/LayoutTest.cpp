@@ -1,6 +1,8 @@
 // The configuration windows laid out: shown at their natural size, each named control has room
 // and no caption is cut (the check every window's tests share), and the block diagram's controls
 // sit side by side on its drawing. Set TESSEL_SCREENSHOT_DIR to keep a picture of each window.
+#include <QLabel>
+#include <QLayout>
 #include <functional>
 
 #include "AdcFrm.h"
@@ -102,6 +104,25 @@ TEST_F(LayoutTest, BlockDiagramControlsSitSideBySideOnItsDrawing) {
     frm.show();
     QWidget* canvas = frm.CinLbl[0]->parentWidget();
     EXPECT_EQ(Overlaps(canvas), QStringList{});
+}
+
+// The connection groups are as tall as what they hold, not as the column beside them.
+TEST_F(LayoutTest, InputConnectionGroupsAreSizedToTheirContents) {
+    CurrentStage = 11;
+    SetStageMuxInfo(MuxStageRecord(11));
+    InputMuxFrm frm;
+    frm.Form_Load();
+    frm.show();
+    for (QLabel* title : {frm.Label1, frm.Label2}) {
+        SCOPED_TRACE(title->objectName().toStdString());
+        QWidget* group = title->parentWidget();
+        QRect contents;
+        for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            contents |= child->geometry();
+        const int margin = group->layout()->contentsMargins().bottom();
+        EXPECT_LE(group->height() - 1 - contents.bottom(), margin + 2)
+            << "a group " << group->height() << " px tall holds " << contents.height() << " px";
+    }
 }
 
 }  // namespace

@@ -1,3 +1,8 @@
+#include <QCoreApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
+#include <optional>
 #include <set>
 
 #include "BoardFixture.h"
@@ -339,6 +344,30 @@ TEST_F(GetAllOffsetsTest, EveryStageOnBiasIsTwelveClearsAndOneForcedRecalibratio
     EXPECT_EQ(frm.GetOffsetsLed->Value(), 1);
     seams.clock.Advance(1);
     EXPECT_EQ(frm.GetOffsetsLed->Value(), 0);
+}
+
+// The run yields first after its first stage: the lamp must be lit on screen before that, from
+// the run's first wait on.
+TEST_F(GetAllOffsetsTest, TheLampIsLitOnScreenAsTheRunStarts) {
+    EveryStageToSearch();
+    frm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+    QCoreApplication::processEvents();
+    const auto lampOnScreen = [&] {
+        const QPoint centre = frm.GetOffsetsLed->mapTo(&frm, frm.GetOffsetsLed->rect().center());
+        return frm.screen()->grabWindow(frm.winId()).toImage().pixelColor(centre);
+    };
+    const QColor dark = lampOnScreen();
+    std::optional<QColor> atFirstWait;
+    seams.clock.OnSleep([&](int) {
+        if (!atFirstWait) atFirstWait = lampOnScreen();
+    });
+    frm.GetAllOffsetsCmd->click();
+    seams.clock.OnSleep({});
+
+    ASSERT_TRUE(atFirstWait.has_value());
+    EXPECT_NE(*atFirstWait, dark);
+    EXPECT_EQ(*atFirstWait, lampOnScreen()) << "the lamp is lit only after the first stage";
 }
 
 TEST_F(GetAllOffsetsTest, ASecondClickBetweenStagesRunsAWholePassBeforeTheFirstGoesOn) {

@@ -421,8 +421,24 @@ TEST_F(Variant1LoopTest, DemoModeRefusedByTheBoardStartsNoPageAndLeavesTheWindow
     EXPECT_EQ(Accesses(), std::vector<Access>{ChipRead(0x000, 8)});
 }
 
-// The close lands while the Demo page's handshake yields; the mode taken afterwards is closed
-// with a break and no loop polls for the closed window.
+// The user leaves for the Control tab while a refusing board holds the Demo page's handshake:
+// the handshake writes the mode word no more, and no refusal is shown over the Control tab.
+TEST_F(Variant1LoopTest, LeavingThePageDuringItsHandshakeStopsIt) {
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
+    OnPass([&](int pass) {
+        if (pass == 1) frm.EvalBoardDemoTab->setCurrentTab(1);
+    });
+    seams.clock.Advance(250);
+    const Access demo[] = {BoardWrite(10, 0x0D00), BoardRead(10)};
+    EXPECT_EQ(Accesses(),
+              (std::vector<Access>{kStreamBreak, demo[0], demo[1], ChipRead(0x000, 8)}));
+    EXPECT_TRUE(seams.boxes.Shown().empty());
+    EXPECT_FALSE(frm.PageLoopRunning());
+    EXPECT_TRUE(frm.isVisible());
+}
+
+// The close lands while the Demo page's handshake yields: the handshake tries no more, and no
+// loop polls for the closed window.
 TEST_F(Variant1LoopTest, ClosingDuringTheHandshakeStartsNoLoop) {
     sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, 1);
     OnPass([&](int pass) {
@@ -430,8 +446,9 @@ TEST_F(Variant1LoopTest, ClosingDuringTheHandshakeStartsNoLoop) {
     });
     seams.clock.Advance(250);
     const Access demo[] = {BoardWrite(10, 0x0D00), BoardRead(10)};
-    EXPECT_EQ(Accesses(), (std::vector<Access>{kStreamBreak, demo[0], demo[1], kStreamBreak,
-                                               kStreamBreak, demo[0], demo[1], kStreamBreak}));
+    EXPECT_EQ(Accesses(),
+              (std::vector<Access>{kStreamBreak, demo[0], demo[1], kStreamBreak, kStreamBreak}));
+    EXPECT_TRUE(seams.boxes.Shown().empty());
     EXPECT_FALSE(frm.PageLoopRunning());
     EXPECT_FALSE(frm.Flags().PollRunning);
     EXPECT_FALSE(frm.isVisible());

@@ -182,8 +182,8 @@ TEST_F(PageEngineTest, APageWhoseModeTheBoardRefusesDoesNotStart) {
     EXPECT_EQ(Count(kDemoPoll), 2);
 }
 
-// A page chosen while the handshake yields takes over once the handshake ends: the page of the
-// handshake never polls, and the mode it took is closed with a break.
+// A page chosen while the handshake yields ends that handshake at its next try: the page of
+// the handshake never polls, and the chosen page starts with its own break and handshake.
 TEST_F(PageEngineTest, APageChosenDuringTheHandshakeTakesOver) {
     sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, 1);
     OnPass([&](int pass) {
@@ -191,30 +191,43 @@ TEST_F(PageEngineTest, APageChosenDuringTheHandshakeTakesOver) {
         if (Count(BoardRead(11)) == 2) Choose(DemoPage::Control);
     });
     Choose(DemoPage::Demo);
-    const std::vector<Access> expected{kStreamBreak,      kDemoHandshake[0],      kDemoHandshake[1],
-                                       kDemoHandshake[0], kDemoHandshake[1],      kStreamBreak,
-                                       kStreamBreak,      BoardWrite(10, 0x0B00), BoardRead(10),
-                                       BoardRead(11),     BoardRead(11),          kStreamBreak,
-                                       kStreamBreak};
+    const std::vector<Access> expected{
+        kStreamBreak,  kDemoHandshake[0], kDemoHandshake[1], kStreamBreak, BoardWrite(10, 0x0B00),
+        BoardRead(10), BoardRead(11),     BoardRead(11),     kStreamBreak, kStreamBreak};
     EXPECT_EQ(Accesses(), expected);
     EXPECT_EQ(shapeResets, 2);
     EXPECT_TRUE(seams.boxes.Shown().empty());
     EXPECT_FALSE(engine.Looping());
 }
 
-TEST_F(PageEngineTest, TheControlPageChosenDuringTheHandshakeStartsNoLoop) {
-    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, 1);
+// A board that refuses the mode throughout: once the Control page is chosen or the window has
+// closed, the handshake writes the mode word no more and tells of no refusal.
+class GoneDuringTheHandshake : public PageEngineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GoneDuringTheHandshake, StopsAtTheNextTryWithoutAMessage) {
+    const bool closing = GetParam();
+    sim().InjectFault(SIM_FAULT_MODE_NOT_TAKEN, -1);
     OnPass([&](int pass) {
-        if (pass == 1) Choose(DemoPage::Control);
+        if (pass != 1) return;
+        if (closing) {
+            unloaded = true;
+        } else {
+            Choose(DemoPage::Control);
+        }
     });
     Choose(DemoPage::JoyPad);
     const Access joyPad[] = {BoardWrite(10, 0x0A00), BoardRead(10)};
-    EXPECT_EQ(Accesses(), (std::vector<Access>{kStreamBreak, joyPad[0], joyPad[1], joyPad[0],
-                                               joyPad[1], kStreamBreak}));
-    EXPECT_EQ(controlEntries, 1);
+    EXPECT_EQ(Accesses(), (std::vector<Access>{kStreamBreak, joyPad[0], joyPad[1]}));
+    EXPECT_EQ(controlEntries, closing ? 0 : 1);
+    EXPECT_TRUE(seams.boxes.Shown().empty());
     EXPECT_FALSE(flags.PollRunning);
     EXPECT_FALSE(engine.Looping());
 }
+
+INSTANTIATE_TEST_SUITE_P(PageOrWindow, GoneDuringTheHandshake, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "WindowClosed" : "ControlChosen");
+                         });
 
 class PageEngine58Test : public PageEngineTest {
 protected:

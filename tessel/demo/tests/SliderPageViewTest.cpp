@@ -250,6 +250,12 @@ TEST_P(Slider70RangesTest, ChartAndPositionGaugeSpanThePositionsFromEndToEnd) {
     EXPECT_NEAR(GaugeShare(view().PosSlider), 0, 0.05);
 }
 
+// The unscaled position's range is labelled on the left; the absolute position, in a range of
+// its own, on the right. Variant 58's three groups keep the left scale alone.
+TEST_P(SliderRangesTest, EachPositionRangeHasItsOwnScale) {
+    EXPECT_EQ(view().SliderPlot->RightScaleAxis(), GetParam() == 70 ? 1 : -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Variant70, Slider70RangesTest, ::testing::Values(70));
 
 }  // namespace

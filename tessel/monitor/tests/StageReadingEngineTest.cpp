@@ -295,7 +295,7 @@ TEST_F(StageReadingEngineTest, QuietRecordsReestimateOnTheSixteenthAndAfterAStat
             engine.Toggle();
             return;
         }
-        Script(kAmbient, 20000 + records);
+        Script(kAmbient, 32000 + records);
         Script(kHighStatus, records == 18 ? 0x0020 : 0);
     });
 
@@ -306,7 +306,7 @@ TEST_F(StageReadingEngineTest, QuietRecordsReestimateOnTheSixteenthAndAfterAStat
     const std::array<int, 2> estimatedFrom{17, 19};
     for (std::size_t e = 0; e < estimatedFrom.size(); ++e) {
         const auto& r = records[estimatedFrom[e]];
-        ASSERT_EQ(r[kAmbient], 20000 + estimatedFrom[e]);
+        ASSERT_EQ(r[kAmbient], 32000 + estimatedFrom[e]);
         EXPECT_EQ(view.estimates[e], (std::array<std::int32_t, 3>{r[1] - r[4], r[2] - r[1], r[1]}));
     }
     // The thresholds are refreshed once, at the first shown record.

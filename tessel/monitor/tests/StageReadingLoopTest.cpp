@@ -161,6 +161,33 @@ TEST_F(StageReadingLoopTest, CompactRecordsRefreshOnceAndReestimateTheOffsetsFro
     EXPECT_EQ(frm.RegisterPlot->TracePoints(0).Count(), 16);
 }
 
+// A quiet record whose MAX_AVG does not exceed SF_AMB, as a real chip can give: here a stage
+// driven to full scale by its AFE offset and recalibrated there, so that its ambient and its
+// averages all stand at 65535. The estimate is held to what the boxes take, so the next run's
+// own refresh shows no message.
+TEST_F(StageReadingLoopTest, AnEstimateOutsideTheBoxesRangeIsHeldToIt) {
+    sim().WriteChipRegister(chip::StageSetupReg(chip::STAGE0_AFE_OFFSET, 3), 0x007F);
+    OpenReady(3);
+    frm.CmdForceCal->click();
+    ReadWhile([&](int) {
+        if (CompactRecords() < 18) return;
+        const auto r = Records(9)[17];
+        EXPECT_TRUE(IsQuiet({r[7], r[8], r[6]}));
+        EXPECT_LE(r[2], r[1]) << "MAX_AVG exceeds SF_AMB";
+        EXPECT_EQ(frm.OffsetHighTxt->text(), Signed(1));
+        EXPECT_EQ(frm.OffsetLowTxt->text(), Signed(r[1] - r[4]));
+        frm.ReadContQM4720Cmd->click();
+    });
+    ASSERT_EQ(CompactRecords(), 18);
+
+    ReadWhile([&](int) {
+        if (CompactRecords() == 18 + 4) frm.ReadContQM4720Cmd->click();
+    });
+    EXPECT_EQ(CompactRecords(), 18 + 4);
+    for (const auto& box : seams.boxes.Shown()) ADD_FAILURE() << "message: " << box.text;
+    EXPECT_EQ(frm.OffsetHighValue, 1);
+}
+
 TEST_F(StageReadingLoopTest, AnEditBeforeTheRunsSecondRecordTakesTheAmbientReadAtLoad) {
     OpenReady(3);
     const std::int32_t loaded = frm.AmbientValue;

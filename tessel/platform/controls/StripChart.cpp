@@ -115,6 +115,12 @@ void StripChart::setViewMax(int value) {
     SetAxisLimit(&Axis::viewMax, value);
 }
 
+void StripChart::setRightScaleAxis(int axis) {
+    if (axis < -1 || axis >= kAxisGroups || axis == rightScaleAxis_) return;
+    rightScaleAxis_ = axis;
+    Repaint();
+}
+
 void StripChart::setViewPoints(int points) {
     live_.viewPoints = std::clamp(points, 1, kMaxBufferPoints);
     if (!paused_) Repaint();
@@ -148,7 +154,8 @@ bool StripChart::StepIsWhole() const {
 
 StripChart::Geometry StripChart::GeometryOf(const Picture& picture) const {
     Geometry g;
-    g.data = rect().adjusted(kLabelWidth + 1, kMargin + 1, -kMargin - 1, -kMargin - 1);
+    const int right = rightScaleAxis_ < 0 ? kMargin : kLabelWidth;
+    g.data = rect().adjusted(kLabelWidth + 1, kMargin + 1, -right - 1, -kMargin - 1);
     g.dx = static_cast<double>(g.data.width() - 1) / std::max(picture.viewPoints - 1, 1);
     g.steps = Steps(picture);
     g.scrolled = Scrolled(g.steps, g.dx, picture.viewPoints);
@@ -197,7 +204,15 @@ void StripChart::paintEvent(QPaintEvent* event) {
     PaintGrid(painter, g, area);
     painter.setPen(Qt::gray);
     painter.drawRect(plot.adjusted(0, 0, -1, -1));
-    if (area.left() < plot.left()) PaintLabels(painter, plot, picture.axes[0]);
+    if (area.left() < plot.left()) {
+        const QRect column(0, plot.top(), kLabelWidth - kMargin, plot.height());
+        PaintLabels(painter, column, picture.axes[0], Qt::AlignRight);
+    }
+    if (rightScaleAxis_ >= 0 && area.right() > plot.right()) {
+        const QRect column(plot.right() + 1 + kMargin, plot.top(), kLabelWidth - kMargin,
+                           plot.height());
+        PaintLabels(painter, column, picture.axes[rightScaleAxis_], Qt::AlignLeft);
+    }
 
     painter.setClipRect(g.data & area);
     for (const auto& trace : picture.traces) PaintTrace(painter, g, picture, trace, area);
@@ -226,12 +241,13 @@ void StripChart::PaintGrid(QPainter& painter, const Geometry& g, const QRect& ar
     }
 }
 
-void StripChart::PaintLabels(QPainter& painter, const QRect& plot, const Axis& axis) const {
+void StripChart::PaintLabels(QPainter& painter, const QRect& column, const Axis& axis,
+                             Qt::Alignment side) const {
     painter.setPen(palette().windowText().color());
-    const QRect top(0, plot.top(), kLabelWidth - kMargin, painter.fontMetrics().height());
-    const QRect bottom(0, plot.bottom() - top.height(), top.width(), top.height());
-    painter.drawText(top, Qt::AlignRight | Qt::AlignVCenter, QString::number(axis.viewMax));
-    painter.drawText(bottom, Qt::AlignRight | Qt::AlignVCenter, QString::number(axis.viewMin));
+    const QRect top(column.left(), column.top(), column.width(), painter.fontMetrics().height());
+    const QRect bottom(column.left(), column.bottom() - top.height(), top.width(), top.height());
+    painter.drawText(top, side | Qt::AlignVCenter, QString::number(axis.viewMax));
+    painter.drawText(bottom, side | Qt::AlignVCenter, QString::number(axis.viewMin));
 }
 
 // Only the steps whose segments reach into the area are drawn, one beyond each side.

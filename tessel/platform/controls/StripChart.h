@@ -9,6 +9,8 @@
 // the caller keeps with them and are not drawn.
 //
 // Every group starts with scale and view 0 to 65535; ViewPoints and BufferPoints start at 200.
+// Group 0's view limits are labelled on the left; RightScaleAxis names a group labelled on
+// the right, for a chart whose traces in two groups run over different ranges.
 //
 // Points: every trace keeps its newest BufferPoints values in a ring. The width holds
 // ViewPoints steps: the chart fills from the left, then scrolls, each trace's newest point
@@ -65,6 +67,10 @@ public:
     void setScaleMax(int value);
     void setViewMin(int value);
     void setViewMax(int value);
+
+    // -1 (the start): no scale on the right. A value outside -1 to 2 is ignored.
+    int RightScaleAxis() const { return rightScaleAxis_; }
+    void setRightScaleAxis(int axis);
 
     int ViewPoints() const { return live_.viewPoints; }
     void setViewPoints(int points);
@@ -129,13 +135,16 @@ private:
     void PaintGrid(QPainter& painter, const Geometry& g, const QRect& area) const;
     void PaintTrace(QPainter& painter, const Geometry& g, const Picture& picture,
                     const Trace& trace, const QRect& area);
-    void PaintLabels(QPainter& painter, const QRect& plot, const Axis& axis) const;
+    // The axis's view limits at the top and the bottom of column, aligned to its plot side.
+    void PaintLabels(QPainter& painter, const QRect& column, const Axis& axis,
+                     Qt::Alignment side) const;
     void PaintPausedMark(QPainter& painter, const QRect& plot) const;
 
     Picture live_;
     Picture frozen_;  // what is shown while paused
     int currentTrace_ = 0;
     int currentAxis_ = 0;
+    int rightScaleAxis_ = -1;
     int bufferPoints_ = 200;
     bool paused_ = false;
     // A repaint is scheduled and not yet painted: what is drawn is not what scrolling needs.

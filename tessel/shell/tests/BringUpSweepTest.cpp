@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(EveryRequest, BringUpSweep, ::testing::ValuesIn(EveryRe
                          SweepCaseName());
 
 // A register read whose reply echoes another address delivers no value: the bring-up does not
-// use a board whose EEPROM it could not check, and the window shows nothing it was not told.
+// use a board whose EEPROM or type it could not check, and the window shows nothing it was not
+// told.
 struct WrongEcho {
     const char* name;
     int request;  // of the bring-up that suits the chip: 1 PART_ID, 3 to 5 the identification
@@ -120,8 +121,8 @@ void PrintTo(const WrongEcho& c, std::ostream* out) {
     *out << c.name;
 }
 
-const ShownMessage kBringUpFailed{"ERROR: Can Not Download the Firmware onto Evaluation Board",
-                                  16, "Tessel"};
+const ShownMessage kBringUpFailed{"ERROR: Can Not Download the Firmware onto Evaluation Board", 16,
+                                  "Tessel"};
 
 class BringUpWrongEcho : public ProgramRun, public ::testing::WithParamInterface<WrongEcho> {};
 
@@ -135,7 +136,8 @@ TEST_P(BringUpWrongEcho, ShowsNothingItWasNotToldAndUsesNoUncheckedBoard) {
     if (c.endsWith) {
         EXPECT_NE(status.value_or(0), 0);
         EXPECT_EQ(seams_.boxes.Shown(), std::vector<ShownMessage>{*c.endsWith});
-        EXPECT_EQ(board_->Log().size(), 1u) << "the ID EEPROM was read or written unchecked";
+        EXPECT_EQ(board_->Log().size(), static_cast<std::size_t>(c.request))
+            << "the bring-up went on after the read that delivered nothing";
         return;
     }
     EXPECT_EQ(status, std::nullopt);
@@ -150,14 +152,18 @@ TEST_P(BringUpWrongEcho, ShowsNothingItWasNotToldAndUsesNoUncheckedBoard) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryRegisterRead, BringUpWrongEcho,
-    ::testing::Values(
-        WrongEcho{"PartIdOfTheEepromCheck", 1, kBringUpFailed, "", {}},
-        WrongEcho{"BoardType", 3, std::nullopt, "Eval Demo",
-                  {"Device ID: 147", "Silicon Revision: 2", "Firmware Revision: 4.1"}},
-        WrongEcho{"PartIdOfTheLabels", 4, std::nullopt, "Evaluation Demo",
-                  {"Device ID:", "Silicon Revision:", "Firmware Revision: 4.1"}},
-        WrongEcho{"FirmwareRevision", 5, std::nullopt, "Evaluation Demo",
-                  {"Device ID: 147", "Silicon Revision: 2", "Firmware Revision:"}}),
+    ::testing::Values(WrongEcho{"PartIdOfTheEepromCheck", 1, kBringUpFailed, "", {}},
+                      WrongEcho{"BoardType", 3, kBringUpFailed, "", {}},
+                      WrongEcho{"PartIdOfTheLabels",
+                                4,
+                                std::nullopt,
+                                "Evaluation Demo",
+                                {"Device ID:", "Silicon Revision:", "Firmware Revision: 4.1"}},
+                      WrongEcho{"FirmwareRevision",
+                                5,
+                                std::nullopt,
+                                "Evaluation Demo",
+                                {"Device ID: 147", "Silicon Revision: 2", "Firmware Revision:"}}),
     [](const ::testing::TestParamInfo<WrongEcho>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,16 +3,19 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "FakeUsbLibrary.h"
 #include "LcButton.h"
@@ -384,6 +387,42 @@ TEST_P(UnknownBoardType, EndsTheProgramBeforeTheAnimation) {
 
 INSTANTIATE_TEST_SUITE_P(Table, UnknownBoardType, ::testing::Values(0, 2, 59));
 
+// The first BOARD_TYPE read delivers nothing (its reply echoes another address): there is no
+// board type to keep, and the bring-up ends before the window becomes usable.
+TEST_F(MainWindowTest, AFirstBoardTypeReadThatDeliversNothingEndsTheBringUp) {
+    StartBoard();
+    Image(kImage);
+    ASSERT_EQ(Load(), std::nullopt);
+    Board().InjectFault(SIM_FAULT_WRONG_ECHO, 1);
+
+    const std::optional<int> status = Identify();
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    EXPECT_EQ(services_.boxes.Shown(), std::vector<ShownMessage>{kBringUpFailed});
+    EXPECT_EQ(Animations(), 0);
+    EXPECT_EQ(ButtonsEnabled(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(Window().CmdDemo->Caption(), "Eval Demo");
+}
+
+// Once a board type was read, a later read that delivers nothing keeps it.
+TEST_F(MainWindowTest, ALaterBoardTypeReadThatDeliversNothingKeepsTheType) {
+    SimBoardScenario scenario = Scenario();
+    scenario.boardType = 58;
+    StartBoard(scenario);
+    Image(kImage);
+    ASSERT_EQ(Load(), std::nullopt);
+    ASSERT_EQ(Identify(), std::nullopt);
+    Board().WriteBoardRegister(6, 70);
+    Board().InjectFault(SIM_FAULT_WRONG_ECHO, 1);
+
+    EXPECT_EQ(Identify(), std::nullopt);
+    EXPECT_EQ(Window().BoardType, 58);
+    EXPECT_EQ(Animations(), 2);
+    EXPECT_EQ(ButtonsEnabled(), (std::vector<int>{1, 1, 1}));
+    EXPECT_TRUE(services_.boxes.Shown().empty());
+}
+
 TEST_F(MainWindowTest, ShowingMinimisingAndRestoringEachRepeatTheIdentification) {
     StartBoard();
     Image(kImage);
@@ -421,13 +460,27 @@ struct AnimationStep {
     bool statusShown;
     QString status;
     int barWidth;
+    // What the window system shows of the window: mostly black when what was drawn was lost.
+    bool drawn;
 };
 
-// Passes every wait on to the test clock, noting what the window shows while it waits.
+// True when at most half of the picture is black.
+bool MostlyDrawn(const QImage& picture) {
+    if (picture.isNull()) return false;
+    qint64 black = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) black += (picture.pixel(x, y) & 0xFFFFFF) == 0;
+    return black * 2 <= qint64(picture.width()) * picture.height();
+}
+
+// Passes every wait on to the test clock, noting what the window shows while it waits. With
+// realSteps, the animation's steps also take their time for real, as the window system sees
+// them.
 class WatchingClock : public platform::Clock {
 public:
-    WatchingClock(testing::TestServices& services, const QM4730TopLevelFrm& window)
-        : services_(services), window_(window) {
+    WatchingClock(testing::TestServices& services, const QM4730TopLevelFrm& window,
+                  bool realSteps = false)
+        : services_(services), window_(window), realSteps_(realSteps) {
         platform::Install({this, &services.pump, &services.boxes, &services.files, &services.end});
     }
     ~WatchingClock() override {
@@ -442,10 +495,13 @@ public:
             return;
         }
         const QWindow* handle = window_.windowHandle();
-        steps.push_back({handle != nullptr && handle->isExposed(),
-                         window_.DwnStatusLbl->isVisible(), window_.DwnStatusLbl->text(),
-                         window_.progressRectShp->width()});
+        const bool onScreen = handle != nullptr && handle->isExposed();
+        steps.push_back(
+            {onScreen, window_.DwnStatusLbl->isVisible(), window_.DwnStatusLbl->text(),
+             window_.progressRectShp->width(),
+             onScreen && MostlyDrawn(window_.screen()->grabWindow(window_.winId()).toImage())});
         services_.clock.Sleep(ms);
+        if (realSteps_) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     std::int64_t NowUs() const override { return services_.clock.NowUs(); }
     void SleepUntilUs(std::int64_t deadlineUs) override {
@@ -461,6 +517,7 @@ public:
 private:
     testing::TestServices& services_;
     const QM4730TopLevelFrm& window_;
+    bool realSteps_;
 };
 
 TEST_F(MainWindowTest, TheFirstIdentificationWaitsUntilTheWindowIsOnScreenAndShowsTheAnimation) {
@@ -479,6 +536,7 @@ TEST_F(MainWindowTest, TheFirstIdentificationWaitsUntilTheWindowIsOnScreenAndSho
     for (std::size_t i = 0; i < watch.steps.size(); ++i) {
         const AnimationStep& step = watch.steps[i];
         EXPECT_TRUE(step.onScreen) << "step " << i;
+        EXPECT_TRUE(step.drawn) << "step " << i;
         EXPECT_TRUE(step.statusShown) << "step " << i;
         EXPECT_EQ(step.status, QString("Downloading ") + kImage + " ...") << "step " << i;
         // 100 twips a step, 15 twips to the pixel.
@@ -487,6 +545,39 @@ TEST_F(MainWindowTest, TheFirstIdentificationWaitsUntilTheWindowIsOnScreenAndSho
     EXPECT_FALSE(Window().DwnStatusLbl->isVisible());
     EXPECT_EQ(Window().ManIDLbl->text(), "Device ID: 147");
     EXPECT_EQ(ButtonsEnabled(), (std::vector<int>{1, 1, 1}));
+}
+
+// A restored window is exposed again only after its state has changed, and a window manager
+// may drop what was drawn at that first expose: the animation of its resize step must still be
+// seen, once the window manager's own restoring is over (a third of the steps is allowed for
+// it). The offscreen platform keeps every window exposed and drawn, so this shows only under a
+// real window system (the suite runs it under Xvfb with openbox).
+TEST_F(MainWindowTest, RestoringFromMinimisedShowsTheAnimationOnAWindowSystem) {
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X server with a window manager (scripts/with-x11.sh)";
+    StartBoard();
+    Image(kImage);
+    ASSERT_EQ(Load(), std::nullopt);
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
+    QCoreApplication::processEvents();
+    WatchingClock watch(services_, Window(), true);
+    const auto animated = [&] { return watch.steps.size() >= kProgressSteps; };
+
+    Window().showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window().windowHandle()->isExposed(); }));
+    ASSERT_TRUE(QTest::qWaitFor(animated)) << "minimising ran no resize step";
+    watch.steps.clear();
+
+    Window().showNormal();
+    ASSERT_TRUE(QTest::qWaitFor(animated)) << "restoring ran no resize step";
+    ASSERT_EQ(watch.steps.size(), static_cast<std::size_t>(kProgressSteps));
+    for (std::size_t i = 0; i < watch.steps.size(); ++i) {
+        EXPECT_TRUE(watch.steps[i].onScreen) << "step " << i << " ran on a window not on screen";
+        if (i >= kProgressSteps / 3)
+            EXPECT_TRUE(watch.steps[i].drawn) << "step " << i << " showed a black window";
+    }
+    EXPECT_TRUE(Window().windowHandle()->isExposed());
 }
 
 TEST_F(MainWindowTest, DecorationPicturesAndThePictureBoxExist) {

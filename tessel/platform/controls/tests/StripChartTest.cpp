@@ -244,6 +244,41 @@ TEST_F(ChartFixture, ThreeTracesPaintInTheirOwnColoursAndGroups) {
     EXPECT_TRUE(HasColour(image, QColor(0, 128, 0)));
 }
 
+// Two groups over different ranges: the right-hand scale labels the view limits of its own
+// group, beside the plot, and the left one stays group 0's. The traces keep to the plot.
+TEST_F(ChartFixture, ARightScaleLabelsItsOwnGroupBesideThePlot) {
+    SetGroup(0, 0, 896, 0, 896);
+    SetGroup(1, 0, 100, 0, 100);
+    const QColor text = chart.palette().windowText().color();
+    const auto strip = [&](bool right) {
+        const QImage image = Picture();
+        return image.copy(right ? image.width() - 40 : 0, 0, 40, image.height());
+    };
+    EXPECT_FALSE(HasColour(strip(true), text));
+
+    chart.setRightScaleAxis(1);
+    chart.setRightScaleAxis(3);  // ignored
+    EXPECT_EQ(chart.RightScaleAxis(), 1);
+    const QImage right100 = strip(true);
+    EXPECT_TRUE(HasColour(right100, text));
+
+    const QImage left896 = strip(false);
+    SetGroup(0, 0, 896, 0, 500);
+    EXPECT_EQ(DifferentPixels(strip(true), right100), 0) << "group 0 changed the right scale";
+    EXPECT_NE(DifferentPixels(strip(false), left896), 0);
+    SetGroup(1, 0, 100, 0, 50);
+    EXPECT_NE(DifferentPixels(strip(true), right100), 0)
+        << "group 1 left the right scale as it was";
+
+    chart.setCurrentAxis(1);
+    chart.setCurrentTrace(1);
+    chart.setTraceColor(0x0000FF);
+    for (int i = 0; i < 300; ++i) chart.AddPoint(1, i % 51);  // up to the view's top
+    const auto [first, last] = ColumnsOf(Picture(), QColor(255, 0, 0));
+    EXPECT_GE(first, 40);
+    EXPECT_LT(last, chart.width() - 40) << "the trace runs into the right scale";
+}
+
 struct ScrollCase {
     const char* name;
     int skipEvery;  // trace 1 takes no point at every n-th record; 0: never
