@@ -1,4 +1,6 @@
 #pragma once
+// The window's configuration frame: crystal, port and rates, the download choices and the run
+// address, shown in place of the main frame.
 
 #include <QCheckBox>
 #include <QGroupBox>

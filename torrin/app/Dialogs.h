@@ -1,4 +1,6 @@
 #pragma once
+// The window's modal dialogs behind one interface, so that tests answer them without showing
+// anything; QtDialogs shows the real ones.
 
 #include <string>
 

@@ -1,4 +1,6 @@
 #pragma once
+// The downloader's window: the main frame with its status log, progress bar and action buttons, the
+// view that the action sequences drive.
 
 #include <QFrame>
 #include <QLabel>

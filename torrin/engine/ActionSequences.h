@@ -1,4 +1,6 @@
 #pragma once
+// What the window's buttons do, without the window: the start-up identification and the Reset,
+// Download and Run actions, step by step, logged through the view.
 
 #include <filesystem>
 

@@ -1,4 +1,6 @@
 #pragma once
+// The code flash's image in the pages the boot loader writes and reads back, filled from a HEX
+// file's data records.
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,6 @@
 #pragma once
+// The serial rates a part's crystal gives: its core clock, the PC's rate and the boot loader's own
+// rate.
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,5 @@
 #pragma once
+// The data-flash text file: reading its lines and checking them against the part's data size.
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,6 @@
 #pragma once
+// The boot-loader procedures of a download: erasing, sending the code (page by page or record by
+// record), verifying it, the data-flash lines, the security bits and the bootload mode.
 
 #include <cstdint>
 #include <string>

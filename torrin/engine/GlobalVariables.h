@@ -1,4 +1,6 @@
 #pragma once
+// The settings and run state that every procedure of the downloader shares, and the defaults a
+// window load starts from.
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,6 @@
 #pragma once
+// One exchange with the boot loader, a frame out and its reply into RxBuffer, as the procedures of
+// every module make it.
 
 #include "GlobalVariables.h"
 #include "ProgressBar.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The message box that the engine shows its errors in, as an interface so that the engine needs no
+// window.
 
 #include <string>
 

@@ -1,4 +1,6 @@
 #pragma once
+// How the downloader reads numbers from text (file lines, the configuration frame's boxes) and
+// writes them back as text.
 
 #include <cstdint>
 #include <optional>

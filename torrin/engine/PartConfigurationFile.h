@@ -1,4 +1,6 @@
 #pragma once
+// A part's configuration file (Configuration/Zeph8xx.txt): its sizes, options, timer values and
+// crystal, read into the settings.
 
 #include <filesystem>
 #include <string>

@@ -1,4 +1,6 @@
 #pragma once
+// The progress bar as an interface, so that the download and verification procedures run without a
+// window.
 
 namespace torrin {
 

@@ -1,4 +1,6 @@
 #pragma once
+// The boot loader's frames byte for byte: their layout and checksum, one builder per command, and
+// the replies' lengths and time-out.
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,6 @@
 #pragma once
+// Identifying the part: the identification request, the family check, the part's configuration file
+// and the timer-3 values for the fast rate.
 
 #include <filesystem>
 #include <string>

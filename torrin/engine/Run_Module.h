@@ -1,4 +1,5 @@
 #pragma once
+// Starting the user code on the part.
 
 #include "Link.h"
 

@@ -1,4 +1,6 @@
 #pragma once
+// The serial port as the downloader uses it: four operations, so that the engine runs over a real
+// port and a simulated line alike.
 
 #include <cstdint>
 

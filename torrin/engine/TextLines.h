@@ -1,4 +1,5 @@
 #pragma once
+// Reading a text file as lines, one way for the HEX, data-flash and part configuration files.
 
 #include <optional>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// The window as the action sequences see it, so that they run and are tested without Qt.
 
 #include <string>
 

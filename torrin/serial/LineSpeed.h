@@ -1,4 +1,5 @@
 #pragma once
+// Setting and reading a serial line's rate in whole baud.
 
 namespace torrin {
 

@@ -1,4 +1,5 @@
 #pragma once
+// The downloader's serial port on a real device or a pseudo-terminal, over POSIX termios.
 
 #include <filesystem>
 #include <map>

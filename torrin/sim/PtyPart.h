@@ -1,4 +1,6 @@
 #pragma once
+// A simulated part behind a pseudo-terminal, so that the real program and its port code can be run
+// against it.
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,5 @@
 #pragma once
+// A serial port wired in-process to a simulated part, for tests of the engine without a device.
 
 #include <cstdint>
 #include <deque>

@@ -1,4 +1,6 @@
 #pragma once
+// A simulated Vantor boot loader for tests and the demo: it takes frames as raw bytes, keeps the
+// part's memories and can be told to get a frame wrong.
 
 #include <array>
 #include <chrono>

@@ -1,4 +1,6 @@
 #pragma once
+// A stand-in for the window in tests of the action sequences: it records what they show and answers
+// their questions from a script.
 
 #include <deque>
 #include <string>

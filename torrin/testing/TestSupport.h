@@ -1,4 +1,6 @@
 #pragma once
+// What the downloader's tests share: recording message boxes and progress bar, a full-size HEX
+// image and a folder of its own for fixture files.
 
 #include <filesystem>
 #include <ostream>
