@@ -132,6 +132,37 @@ start_x_server() {
     wait_until "the window manager" xdotool get_desktop
 }
 
+# The chart's plotting area in a screenshot of the stage window, as WIDTHxHEIGHT+X+Y: the
+# largest region of white and the grid lines' light grey.
+chart_area() {
+    convert "$1" -fill white -opaque "rgb(220,220,220)" -fill black +opaque white \
+        -define connected-components:verbose=true -connected-components 4 null: |
+        awk '$NF == "gray(255)" || $NF == "white" || $NF == "srgb(255,255,255)" {
+                 split($2, size, /[x+]/)
+                 if (size[1] * size[2] > best) { best = size[1] * size[2]; area = $2 }
+             }
+             END { if (area == "") exit 1; print area }'
+}
+
+# Whether the chart of the stage window differs between PREFIX-idle.png and PREFIX-stopped.png,
+# the rest of the window left out (a focus frame alone is no change). An error of `compare`
+# fails the run.
+chart_changed() {
+    local area status=0
+    area=$(chart_area "$1-idle.png") || fail "no chart found in $1-idle.png"
+    local picture
+    for picture in idle stopped; do
+        convert "$1-$picture.png" -crop "$area" +repage "$1-chart-$picture.png" ||
+            fail "could not crop the chart out of $1-$picture.png"
+    done
+    compare -metric AE "$1-chart-idle.png" "$1-chart-stopped.png" null: 2>/dev/null || status=$?
+    case $status in
+    0) return 1 ;;
+    1) return 0 ;;
+    *) fail "compare could not compare the charts $1-chart-idle.png and $1-chart-stopped.png" ;;
+    esac
+}
+
 # Main window buttons sit at fixed places of its fixed-size frame.
 readonly block_diagram_button=(109 278) demo_button=(276 278) exit_button=(407 278)
 # "Stage 0" of the block diagram's Calibration Engine: the diagram's own geometry.
@@ -161,11 +192,9 @@ tessel_on_board_variant() {
     click_from_corner "$stage" "${read_continuously_button[@]}"
     sleep 0.5
     import -window "$stage" "$out/stage-$variant-stopped.png"
-    # A run that read records has filled the value boxes and drawn the chart.
-    if compare -metric AE "$out/stage-$variant-idle.png" "$out/stage-$variant-stopped.png" null: \
-        2>/dev/null; then
-        fail "the stage window of variant $variant showed nothing while reading"
-    fi
+    # A run that read records has drawn on the chart.
+    chart_changed "$out/stage-$variant" ||
+        fail "the stage window of variant $variant drew nothing on its chart while reading"
     keys "$stage" alt+c
     wait_gone '^Sequencer Stage 0$' "$stage"
     click_from_corner "$diagram" "${diagram_close_button[@]}"
