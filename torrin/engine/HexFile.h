@@ -1,6 +1,6 @@
 #pragma once
 // Intel HEX files as the downloader reads them: a line into a record, what each kind of record
-// means here, and the check of a whole file against the part.
+// means here, and a whole file read once per action and checked against the part.
 
 #include <cstdint>
 #include <string>
