@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace tessel::testing {
 
@@ -17,7 +18,25 @@ constexpr gid_t kNogroup = 65534;
 }  // namespace
 
 OrdinaryUser::OrdinaryUser() {
-    if (::geteuid() != 0) return;
+    if (::geteuid() == 0) BecomeNobody();
+    if (!failure_.empty()) return;
+    char name[] = "/tmp/tessel-user-XXXXXX";
+    if (::mkdtemp(name) == nullptr) {
+        failure_ = std::string("cannot make a folder of the user's: ") + std::strerror(errno);
+        return;
+    }
+    folder_ = name;
+}
+
+OrdinaryUser::~OrdinaryUser() {
+    RemoveFolder();
+    if (!switched_) return;
+    ::setresuid(0, 0, 0);
+    ::setresgid(0, 0, 0);
+    ::setgroups(rootGroups_.size(), rootGroups_.data());
+}
+
+void OrdinaryUser::BecomeNobody() {
     rootGroups_.resize(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
     ::getgroups(static_cast<int>(rootGroups_.size()), rootGroups_.data());
     // Groups first: once the user is no longer root, it may not change them.
@@ -32,11 +51,26 @@ OrdinaryUser::OrdinaryUser() {
     switched_ = true;
 }
 
-OrdinaryUser::~OrdinaryUser() {
-    if (!switched_) return;
-    ::setresuid(0, 0, 0);
-    ::setresgid(0, 0, 0);
-    ::setgroups(rootGroups_.size(), rootGroups_.data());
+std::filesystem::path OrdinaryUser::ReadOnlyFile(const std::string& name,
+                                                 const std::string& content) const {
+    const std::filesystem::path file = folder_ / name;
+    std::ofstream(file, std::ios::binary) << content;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    return file;
+}
+
+// Folders a test made read-only are opened again first, so that their files can go.
+void OrdinaryUser::RemoveFolder() {
+    if (folder_.empty()) return;
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (fs::recursive_directory_iterator it(folder_, ignored), end; it != end;
+         it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(folder_, ignored);
 }
 
 }  // namespace tessel::testing

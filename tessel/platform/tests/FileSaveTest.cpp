@@ -43,15 +43,7 @@ class UserFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!user_.Failure().empty()) GTEST_SKIP() << user_.Failure();
-        char name[] = "/tmp/tessel-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        folder_ = name;
-    }
-    void TearDown() override {
-        if (folder_.empty()) return;
-        std::error_code ignored;
-        fs::permissions(folder_ / "locked", fs::perms::owner_all, ignored);
-        fs::remove_all(folder_, ignored);
+        folder_ = user_.Folder();
     }
 
     std::vector<std::string> Entries(const fs::path& folder) const {
@@ -163,8 +155,6 @@ TEST_F(UserFilesTest, SaveReplacesOnlyWhatTheUserMayWriteAndKeepsLinksAndModes) 
             for (const std::string& name : Entries(f))
                 EXPECT_EQ(name.find(".~"), std::string::npos) << c.what << ": " << name;
         }
-        std::error_code ignored;
-        fs::permissions(folder / "locked", fs::perms::owner_all, ignored);
     }
 }
 
@@ -180,8 +170,6 @@ TEST_F(UserFilesTest, OpeningAFileToGrowEmptiesOnlyWhatTheUserMayWrite) {
             std::fclose(file);
         }
         ExpectFile(c, folder, named);
-        std::error_code ignored;
-        fs::permissions(folder / "locked", fs::perms::owner_all, ignored);
     }
 }
 
