@@ -1,8 +1,9 @@
 // The click as a user hears it: the demo window of variant 1 with "Audible Feedback" ticked
 // plays through a private sound server on real time, while a finger presses the simulated
-// board's Centre button at spacings from 0.3 s to 3 s. The server's null sink is recorded
-// from its monitor, and the recording must hold one click per press, spaced as the presses
-// were. Where no sound server can start, the test is skipped with a line saying why.
+// board's Centre button at spacings from 0.3 s to 3 s, then touches two buttons at once. The
+// server's null sink is recorded from its monitor, and the recording must hold one click per
+// press, spaced as the presses were, and two clicks one after the other for the two buttons.
+// Where no sound server can start, the test is skipped with a line saying why.
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,18 @@ constexpr int kRate = 44100;
 constexpr int kFrameSamples = kRate / 1000;  // 1 ms
 // A click peaks near full scale; the silence of a null sink is zero.
 constexpr int kClickLevel = 2000;
-// Quiet this long before a loud frame makes it the start of another click.
-constexpr int kQuietBeforeOnsetMs = 60;
+// Quiet this long before a loud frame makes it the start of another click; a click fades
+// below the level within 5 ms.
+constexpr int kQuietBeforeOnsetMs = 10;
 constexpr int kHoldMs = 150;
 // The spacings of the presses that click, one press more than spacings.
 const std::vector<int> kSpacingsMs{300, 700, 1500, 3000};
 // How far the time between two heard clicks may stray from the time between their presses:
 // the page polls every 50 ms and the sound server adds its own latency.
 constexpr int kSpacingToleranceMs = 150;
+// Two buttons touched in one record click one after the other, the second behind no more than
+// the first click and the output's short buffer.
+constexpr int kOneAfterAnotherMs = 100;
 
 // A sound server of the test's own: its runtime folder and home in a temporary folder, a null
 // sink "clicks" as its only output, gone with the object (and by itself once idle, should the
@@ -169,19 +174,30 @@ TEST(ClickRecording, EveryPressOfAnArmedButtonIsHeardOnce) {
     frm.show();
 
     // In threshold capture the board sends records only around a touch, so the page first sees
-    // the button idle after a first press: that press arms it and does not click. The presses
-    // that count follow; each release and the next press are timed from the press itself, and
-    // the window closes a second after the last.
+    // the buttons idle after a first press: that press arms them and does not click. The
+    // presses that count follow, each release and the next press timed from the press itself;
+    // a second after the last, Left and Right are touched together, and the window closes a
+    // second after that.
     std::vector<std::int64_t> pressedAtMs;
+    const auto touch = [&](std::vector<SimBoardButton> buttons) {
+        for (const SimBoardButton b : buttons) board.Control().PressButton(b);
+        After(kHoldMs, frm, [&board, buttons] {
+            for (const SimBoardButton b : buttons) board.Control().ReleaseButton(b);
+        });
+    };
+    std::int64_t pairAtMs = 0;
     std::function<void(std::size_t)> press = [&](std::size_t n) {
         if (n > 0) pressedAtMs.push_back(clock.NowMs());
-        board.Control().PressButton(SIM_BUTTON_CENTRE);
-        After(kHoldMs, frm, [&] { board.Control().ReleaseButton(SIM_BUTTON_CENTRE); });
+        touch({SIM_BUTTON_CENTRE});
         if (n <= kSpacingsMs.size()) {
             After(n == 0 ? 1000 : kSpacingsMs[n - 1], frm, [&press, n] { press(n + 1); });
-        } else {
-            After(1000, frm, [&] { frm.cmdClose_Click(); });
+            return;
         }
+        After(1000, frm, [&] {
+            pairAtMs = clock.NowMs();
+            touch({SIM_BUTTON_LEFT, SIM_BUTTON_RIGHT});
+            After(1000, frm, [&] { frm.cmdClose_Click(); });
+        });
     };
     After(1000, frm, [&] { press(0); });
     QEventLoop loop;
@@ -190,16 +206,18 @@ TEST(ClickRecording, EveryPressOfAnArmedButtonIsHeardOnce) {
     QThread::msleep(300);  // the last click's way through the server
 
     const std::vector<int> onsets = ClickOnsetsMs(server.StopRecording());
-    std::cout << "clicks heard for " << pressedAtMs.size() << " presses: " << onsets.size()
-              << " (at ms";
+    std::cout << "clicks heard for " << pressedAtMs.size()
+              << " presses and two buttons touched together: " << onsets.size() << " (at ms";
     for (const int ms : onsets) std::cout << ' ' << ms;
     std::cout << " of the recording)\n";
     ASSERT_EQ(pressedAtMs.size(), kSpacingsMs.size() + 1);
-    ASSERT_EQ(onsets.size(), pressedAtMs.size());
-    for (std::size_t i = 0; i + 1 < onsets.size(); ++i)
+    ASSERT_EQ(onsets.size(), pressedAtMs.size() + 2);
+    pressedAtMs.push_back(pairAtMs);
+    for (std::size_t i = 0; i + 1 < pressedAtMs.size(); ++i)
         EXPECT_NEAR(onsets[i + 1] - onsets[i], pressedAtMs[i + 1] - pressedAtMs[i],
                     kSpacingToleranceMs)
             << "between clicks " << i << " and " << i + 1;
+    EXPECT_LT(onsets.back() - onsets[onsets.size() - 2], kOneAfterAnotherMs);
     EXPECT_TRUE(seams.boxes.Shown().empty());
     platform::SetProgramFolder("");
 }
