@@ -37,8 +37,9 @@ constexpr int kClickLevel = 2000;
 // below the level within 5 ms.
 constexpr int kQuietBeforeOnsetMs = 10;
 constexpr int kHoldMs = 150;
-// The spacings of the presses that click, one press more than spacings.
-const std::vector<int> kSpacingsMs{300, 700, 1500, 3000};
+// The spacings of the presses that click, one press more than spacings. The shortest comes
+// last: the first click opens the output stream, which holds the page for a moment.
+const std::vector<int> kSpacingsMs{3000, 1500, 700, 300};
 // How far the time between two heard clicks may stray from the time between their presses:
 // the page polls every 50 ms and the sound server adds its own latency.
 constexpr int kSpacingToleranceMs = 150;
