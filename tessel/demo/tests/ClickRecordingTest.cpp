@@ -6,6 +6,7 @@
 // Where no sound server can start, the test is skipped with a line saying why.
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <QEventLoop>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +49,11 @@ constexpr int kSpacingToleranceMs = 150;
 // the first click and the output's short buffer.
 constexpr int kOneAfterAnotherMs = 100;
 
+// Should the test die, a process it started ends with it instead of holding on to the other.
+void EndWithTheTest(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
 // A sound server of the test's own: its runtime folder and home in a temporary folder, a null
 // sink "clicks" as its only output, gone with the object (and by itself once idle, should the
 // test die). The sink does not rewind: a sink that rewinds renders again what its monitor has
@@ -60,6 +67,7 @@ public:
         for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"})
             environment.insert(name, dir_.path());
         server_.setProcessEnvironment(environment);
+        EndWithTheTest(server_);
         server_.setProcessChannelMode(QProcess::MergedChannels);
         server_.start("pulseaudio",
                       {"-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=10",
@@ -87,6 +95,7 @@ public:
     // Records the sink's monitor as 16-bit mono samples into a file until Stop.
     bool StartRecording() {
         recorder_.setStandardOutputFile(RecordingPath());
+        EndWithTheTest(recorder_);
         recorder_.start(
             "parec", {"--server=" + Address(), "--device=clicks.monitor", "--raw", "--format=s16le",
                       "--channels=1", QString("--rate=%1").arg(kRate), "--latency-msec=10"});
