@@ -2,9 +2,9 @@
 
 #include <QAudioSink>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMediaDevices>
-#include <QThread>
+
+#include "Platform.h"
 
 namespace tessel {
 
@@ -48,14 +48,13 @@ bool QtAudioOutput::Play(const WaveSound& sound) {
 bool QtAudioOutput::WriteWhole(const WaveSound& sound) {
     const char* next = reinterpret_cast<const char*>(sound.Samples.data());
     qint64 left = static_cast<qint64>(sound.Samples.size());
-    QElapsedTimer waited;
-    waited.start();
-    while (left > 0 && waited.elapsed() < kLongestWaitForRoomMs) {
+    const std::int64_t deadlineMs = platform::NowMs() + kLongestWaitForRoomMs;
+    while (left > 0 && platform::NowMs() < deadlineMs) {
         const qint64 written = stream_->write(next, left);
         if (written < 0) return false;
         next += written;
         left -= written;
-        if (left > 0) QThread::msleep(1);
+        if (left > 0) platform::Sleep(1);
     }
     return left == 0;
 }
