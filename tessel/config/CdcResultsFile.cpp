@@ -1,5 +1,6 @@
 #include "CdcResultsFile.h"
 
+#include "FileSave.h"
 #include "NumberText.h"
 #include "Platform.h"
 
@@ -34,11 +35,12 @@ std::string CdcRecordLine(const ConverterRecord& record) {
 
 bool CdcResultsFile::Open(const std::string& path) {
     Close();
-    out_.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!out_.is_open()) return false;
+    out_ = platform::OpenEmptied(path);
+    if (out_ == nullptr) return false;
     closerId_ = platform::RegisterOpenFile([this] {
         closerId_ = -1;
-        out_.close();
+        std::fclose(out_);
+        out_ = nullptr;
     });
     if (WriteLine(CdcHeaderLine())) return true;
     Close();
@@ -52,16 +54,15 @@ bool CdcResultsFile::Write(const ConverterRecord& record) {
 bool CdcResultsFile::WriteLine(const std::string& line) {
     // Flushed line by line so that a full disk shows at the record that did not fit, and what
     // was written survives a program that ends.
-    out_ << line << "\r\n";
-    out_.flush();
-    return out_.good();
+    const std::string text = line + "\r\n";
+    return std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0;
 }
 
 void CdcResultsFile::Close() {
     if (closerId_ >= 0) platform::UnregisterOpenFile(closerId_);
     closerId_ = -1;
-    if (out_.is_open()) out_.close();
-    out_.clear();
+    if (out_ != nullptr) std::fclose(out_);
+    out_ = nullptr;
 }
 
 }  // namespace tessel

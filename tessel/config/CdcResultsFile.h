@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <string>
 
 namespace tessel {
@@ -31,7 +31,7 @@ public:
     // Creates the file, or empties it, and writes the header line. False, with no file left
     // open, when either fails.
     bool Open(const std::string& path);
-    bool IsOpen() const { return out_.is_open(); }
+    bool IsOpen() const { return out_ != nullptr; }
     // Appends the record's line; false when it did not reach the file.
     bool Write(const ConverterRecord& record);
     void Close();
@@ -39,7 +39,7 @@ public:
 private:
     bool WriteLine(const std::string& line);
 
-    std::ofstream out_;
+    std::FILE* out_ = nullptr;
     int closerId_ = -1;
 };
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "CommonDialog.h"
+#include "FileSave.h"
 #include "NumberText.h"
 #include "Platform.h"
-#include "RegisterFile.h"
 #include "USB_Utils.h"
 
 namespace tessel {
@@ -210,7 +210,8 @@ void CreateConfigFile(platform::CommonDialog& RegisterFileDialog) {
     ConfigHeaderValues values;
     values.powerUpInterrupt = stages->powerUpInterrupt;
     if (!ReadSetup(values)) return WritingFailed();
-    if (!ReplaceFile(RegisterFileDialog.FileName().toStdString(), ConfigHeaderText(values))) {
+    if (!platform::SaveFile(RegisterFileDialog.FileName().toStdString(),
+                            ConfigHeaderText(values))) {
         return WritingFailed();
     }
 }

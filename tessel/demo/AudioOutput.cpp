@@ -4,9 +4,16 @@
 #include <QCoreApplication>
 #include <QMediaDevices>
 
+#include "Platform.h"
+
 namespace tessel {
 
 namespace {
+
+// The output stream's buffer: a few clicks long.
+constexpr int kBufferMs = 40;
+// A device that takes no samples for this long has stopped.
+constexpr int kLongestWaitForRoomMs = 500;
 
 QAudioFormat FormatOf(const WaveSound& sound) {
     QAudioFormat format;
@@ -28,9 +35,7 @@ bool QtAudioOutput::Play(const WaveSound& sound) {
     const QAudioFormat format = FormatOf(sound);
     if (!device.isFormatSupported(format)) return false;
     if (sink_ == nullptr || device != device_ || format != format_) Open(device, format);
-    const auto size = static_cast<qint64>(sound.Samples.size());
-    if (stream_ == nullptr ||
-        stream_->write(reinterpret_cast<const char*>(sound.Samples.data()), size) <= 0) {
+    if (stream_ == nullptr || !WriteWhole(sound)) {
         Close();  // opened afresh for the next sound
         return false;
     }
@@ -38,9 +43,26 @@ bool QtAudioOutput::Play(const WaveSound& sound) {
     return true;
 }
 
+// The whole sound goes out, however little room the stream has left: a click cut short or
+// dropped is a press not heard. The device takes the samples on its own, so the room comes.
+bool QtAudioOutput::WriteWhole(const WaveSound& sound) {
+    const char* next = reinterpret_cast<const char*>(sound.Samples.data());
+    qint64 left = static_cast<qint64>(sound.Samples.size());
+    const std::int64_t deadlineMs = platform::NowMs() + kLongestWaitForRoomMs;
+    while (left > 0 && platform::NowMs() < deadlineMs) {
+        const qint64 written = stream_->write(next, left);
+        if (written < 0) return false;
+        next += written;
+        left -= written;
+        if (left > 0) platform::Sleep(1);
+    }
+    return left == 0;
+}
+
 // An output stream starts to play only once its buffer is full, also after it has run dry: a
 // short sound alone would wait there for the next ones. Silence after it fills the buffer, so
-// that it sounds at once.
+// that it sounds at once. The buffer is short, so that a sound that follows soon after (two
+// buttons in one record) waits behind little silence.
 void QtAudioOutput::FillWithSilence(const WaveSound& sound) {
     const qint64 frameBytes = sound.Channels * sound.BitsPerSample / 8;
     const qint64 room = sink_->bytesFree() / frameBytes * frameBytes;
@@ -52,6 +74,7 @@ void QtAudioOutput::FillWithSilence(const WaveSound& sound) {
 void QtAudioOutput::Open(const QAudioDevice& device, const QAudioFormat& format) {
     Close();
     sink_ = new QAudioSink(device, format, QCoreApplication::instance());
+    sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
     stream_ = sink_->start();
     device_ = device;
     format_ = format;

@@ -30,6 +30,7 @@ public:
 
 private:
     void Open(const QAudioDevice& device, const QAudioFormat& format);
+    bool WriteWhole(const WaveSound& sound);
     void FillWithSilence(const WaveSound& sound);
     void Close();
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <span>
 
+#include "FileSave.h"
 #include "NumberText.h"
 #include "Platform.h"
 #include "RegisterFile.h"
@@ -266,8 +267,8 @@ bool RegCtrlFrm::ChooseRegisterFile(bool save) {
     return save ? RegisterFileDialog->ShowSave() : RegisterFileDialog->ShowOpen();
 }
 
-// Reads the whole setup before the file is touched, then replaces the file in one step, so a
-// failure never leaves a half-written file in place of the old one. A read that delivered no
+// Reads the whole setup before the file is touched, then saves it at once, so a failed read
+// never leaves a half-written file in place of the old one. A read that delivered no
 // values fails the save: the file would hold values the chip never gave.
 bool RegCtrlFrm::SaveRegisterFile(const std::string& path) {
     std::array<std::int32_t, kRegisterFileLineCount> read{};
@@ -284,7 +285,7 @@ bool RegCtrlFrm::SaveRegisterFile(const std::string& path) {
     for (int line = 0; line < kRegisterFileLineCount; ++line) {
         values[line] = static_cast<std::uint16_t>(read[line]);
     }
-    return ReplaceFile(path, RegisterFileText(values));
+    return platform::SaveFile(path, RegisterFileText(values));
 }
 
 // Writes each value as it is read; a file too short to fill every register leaves the

@@ -1,13 +1,6 @@
 #include "RegisterFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -47,40 +40,6 @@ std::string Comment(int address, std::uint16_t value) {
     if (address < kFirstStageRegister) return kControlComments.at(address) + HexForm(value);
     const StageComment& comment = kStageComments[(address - kFirstStageRegister) % 8];
     return comment.prefix + HexForm(address) + comment.separator + HexForm(value);
-}
-
-bool WriteAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return false;
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// Opens a new file beside the target; its name is handed back in tempPath.
-int CreateTemporaryBeside(const std::string& path, std::string& tempPath) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// A link is replaced through: the file it names gets the new content, the link stays.
-std::string ReplacedFile(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target.string();
-}
-
-// The new file keeps the permissions of the one it replaces.
-void KeepPermissions(int fd, const std::string& replaced) {
-    struct stat old {};
-    if (::stat(replaced.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
 }
 
 }  // namespace
@@ -142,19 +101,6 @@ std::optional<std::vector<std::int32_t>> LoadRegisterFile(const std::string& pat
     std::vector<std::int32_t> values = RegisterFileValues(file);
     if (file.bad()) return std::nullopt;
     return values;
-}
-
-bool ReplaceFile(const std::string& path, std::string_view content) {
-    const std::string target = ReplacedFile(path);
-    std::string tempPath;
-    const int fd = CreateTemporaryBeside(target, tempPath);
-    if (fd < 0) return false;
-    KeepPermissions(fd, target);
-    const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && std::rename(tempPath.c_str(), target.c_str()) == 0) return true;
-    std::remove(tempPath.c_str());
-    return false;
 }
 
 }  // namespace tessel

@@ -43,10 +43,4 @@ std::vector<std::int32_t> RegisterFileValues(std::istream& in);
 // RegisterFileValues of a file; nothing when it cannot be opened or read.
 std::optional<std::vector<std::int32_t>> LoadRegisterFile(const std::string& path);
 
-// Writes the content to a new file beside the target and renames it over the target, so the
-// target is always either the old file or the complete new one. The new file keeps the old
-// one's permissions, and a link is written through to the file it names. On failure the
-// temporary file is removed and false is returned.
-bool ReplaceFile(const std::string& path, std::string_view content);
-
 }  // namespace tessel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FileSave.h"
 #include "NumberText.h"
 #include "Platform.h"
 
@@ -33,7 +34,7 @@ void StageResultsFile::LineText::Append(std::string_view text) {
 
 bool StageResultsFile::Create(const std::string& path) {
     Close();
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = platform::OpenEmptied(path);
     if (file_ == nullptr) return false;
     closerId_ = platform::RegisterOpenFile([this] { Close(); });
     if (Write(HeaderLine())) return true;

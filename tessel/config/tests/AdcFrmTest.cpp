@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -13,6 +14,7 @@
 #include "BoardRegisters.h"
 #include "CdcResultsFile.h"
 #include "ChipRegisters.h"
+#include "OrdinaryUser.h"
 
 namespace tessel {
 namespace {
@@ -454,6 +456,19 @@ TEST_F(AdcFrmTest, ASaveThatCannotStartShowsTheErrorAndLeavesTheBoxUnticked) {
     }
     EXPECT_EQ(seams.boxes.Shown().size(), 3u);
     EXPECT_EQ(seams.files.Requests().size(), 3u);
+}
+
+TEST_F(AdcFrmTest, AResultsFileTheUserMayNotWriteIsRefusedAndKept) {
+    const OrdinaryUser user;
+    if (!user.Failure().empty()) GTEST_SKIP() << user.Failure();
+    LoadReady();
+    const std::filesystem::path path = user.ReadOnlyFile("results.txt", "old results\r\n");
+    seams.files.Answer(path.string());
+    frm.ChkSaveResults->setChecked(true);
+    EXPECT_FALSE(frm.ChkSaveResults->isChecked());
+    EXPECT_EQ(seams.boxes.Shown(),
+              (std::vector<ShownMessage>{{"Error: Cannot Save Values to File", 0, "Tessel"}}));
+    EXPECT_EQ(FileBytes(path.string()), "old results\r\n");
 }
 
 // Lets the process's files grow no further than their present size while it lives.

@@ -7,6 +7,7 @@
 #include "BoardFixture.h"
 #include "CommonDialog.h"
 #include "ConfigHeader.h"
+#include "OrdinaryUser.h"
 
 namespace tessel {
 namespace {
@@ -206,6 +207,16 @@ TEST_F(CreateConfigFileTest, FileThatCannotBeCreatedReportsTheError) {
     Create();
     EXPECT_EQ(Shown(), std::vector<ShownMessage>{kWritingError});
     EXPECT_FALSE(std::filesystem::exists(PathOf("no-such-folder")));
+}
+
+TEST_F(CreateConfigFileTest, FileTheUserMayNotWriteIsRefusedAndKept) {
+    const OrdinaryUser user;
+    if (!user.Failure().empty()) GTEST_SKIP() << user.Failure();
+    const std::filesystem::path path = user.ReadOnlyFile("config.h", "old content");
+    seams.files.Answer(path.string());
+    Create();
+    EXPECT_EQ(Shown(), std::vector<ShownMessage>{kWritingError});
+    EXPECT_EQ(ReadFile(path.string()), "old content");
 }
 
 // A reply that stores no values must not become a header of made-up values, nor cost the

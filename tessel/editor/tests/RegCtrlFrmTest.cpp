@@ -11,6 +11,7 @@
 
 #include "FakeUsbLibrary.h"
 #include "NumberText.h"
+#include "OrdinaryUser.h"
 #include "RegCtrlFrm.h"
 #include "RegisterFile.h"
 #include "TestServices.h"
@@ -426,6 +427,16 @@ TEST_F(RegCtrlFrmTest, SaveThatCannotReplaceTheTargetKeepsItAndSaysSo) {
     EXPECT_EQ(services.boxes.Shown(), std::vector<ShownMessage>{kFileError});
     EXPECT_TRUE(fs::is_directory(path));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+}
+
+TEST_F(RegCtrlFrmTest, SaveRefusesAFileTheUserMayNotWriteAndSaysSo) {
+    const testing::OrdinaryUser user;
+    if (!user.Failure().empty()) GTEST_SKIP() << user.Failure();
+    const fs::path path = user.ReadOnlyFile("setup.txt", "old setup\r\n");
+    services.files.Answer(path.string());
+    form.cmdSave_Click();
+    EXPECT_EQ(services.boxes.Shown(), std::vector<ShownMessage>{kFileError});
+    EXPECT_EQ(FileBytes(path.string()), "old setup\r\n");
 }
 
 TEST_F(RegCtrlFrmTest, CloseClosesTheWindow) {

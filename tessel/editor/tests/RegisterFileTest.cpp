@@ -152,43 +152,9 @@ TEST(RegisterFileTest, LinesEndAtCrLfLfOrCr) {
     EXPECT_TRUE(LineStarts("").empty());
 }
 
-TEST_F(RegisterFileFolderTest, ReplaceFileCreatesOrReplacesTheWholeFileAndLeavesNothingElse) {
-    const fs::path target = folder_ / "setup.txt";
-    ASSERT_TRUE(ReplaceFile(target.string(), "first\r\n"));
-    EXPECT_EQ(FileBytes(target), "first\r\n");
-    ASSERT_TRUE(ReplaceFile(target.string(), "2"));
-    EXPECT_EQ(FileBytes(target), "2");
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"setup.txt"});
-}
-
-TEST_F(RegisterFileFolderTest, ReplaceFileKeepsPermissionsAndWritesThroughALink) {
-    const fs::path target = folder_ / "setup.txt";
-    const fs::path link = folder_ / "link.txt";
-    std::ofstream(target) << "old";
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-    fs::create_symlink("setup.txt", link);
-    ASSERT_TRUE(ReplaceFile(link.string(), "new"));
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(FileBytes(target), "new");
-    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"link.txt", "setup.txt"}));
-}
-
-TEST_F(RegisterFileFolderTest, FailedReplaceKeepsTheOldTargetAndRemovesTheTemporaryFile) {
-    const fs::path target = folder_ / "setup.txt";
-    fs::create_directory(target);
-    std::ofstream(target / "inside") << "old";
-    EXPECT_FALSE(ReplaceFile(target.string(), "new content"));
-    EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(FileBytes(target / "inside"), "old");
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"setup.txt"});
-
-    EXPECT_FALSE(ReplaceFile((folder_ / "missing" / "setup.txt").string(), "x"));
-}
-
 TEST_F(RegisterFileFolderTest, LoadRegisterFileReadsASavedFileAndRefusesAMissingOne) {
     const fs::path target = folder_ / "setup.txt";
-    ASSERT_TRUE(ReplaceFile(target.string(), RegisterFileText(GoldenValues())));
+    std::ofstream(target, std::ios::binary) << RegisterFileText(GoldenValues());
     const auto values = LoadRegisterFile(target.string());
     ASSERT_TRUE(values);
     EXPECT_EQ(values->size(), kRegisterFileLineCount);

@@ -3,10 +3,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "NumberText.h"
+#include "OrdinaryUser.h"
 #include "StageWindowFixture.h"
 #include "Thresholds.h"
 
@@ -487,6 +489,19 @@ std::string FileText(const std::string& path) {
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
+}
+
+TEST_F(StageReadingLoopTest, AResultsFileTheUserMayNotWriteIsRefusedAndKept) {
+    const OrdinaryUser user;
+    if (!user.Failure().empty()) GTEST_SKIP() << user.Failure();
+    OpenReady(3);
+    const std::filesystem::path path = user.ReadOnlyFile("stage3.txt", "old results\r\n");
+    seams.files.Answer(path.string());
+    frm.ChkSaveResults->setChecked(true);
+    EXPECT_FALSE(frm.ChkSaveResults->isChecked());
+    EXPECT_EQ(seams.boxes.Shown(),
+              (std::vector<ShownMessage>{{"Error: Cannot Save Values to File", 0, "Tessel"}}));
+    EXPECT_EQ(FileText(path.string()), "old results\r\n");
 }
 
 TEST_F(StageReadingLoopTest, SaveResultsWritesEveryShownRecordUntilUnticked) {

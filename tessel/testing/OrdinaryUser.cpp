@@ -1,0 +1,76 @@
+#include "OrdinaryUser.h"
+
+#include <grp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace tessel::testing {
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+}  // namespace
+
+OrdinaryUser::OrdinaryUser() {
+    if (::geteuid() == 0) BecomeNobody();
+    if (!failure_.empty()) return;
+    char name[] = "/tmp/tessel-user-XXXXXX";
+    if (::mkdtemp(name) == nullptr) {
+        failure_ = std::string("cannot make a folder of the user's: ") + std::strerror(errno);
+        return;
+    }
+    folder_ = name;
+}
+
+OrdinaryUser::~OrdinaryUser() {
+    RemoveFolder();
+    if (!switched_) return;
+    ::setresuid(0, 0, 0);
+    ::setresgid(0, 0, 0);
+    ::setgroups(rootGroups_.size(), rootGroups_.data());
+}
+
+void OrdinaryUser::BecomeNobody() {
+    rootGroups_.resize(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    ::getgroups(static_cast<int>(rootGroups_.size()), rootGroups_.data());
+    // Groups first: once the user is no longer root, it may not change them.
+    const gid_t nogroup = kNogroup;
+    if (::setgroups(1, &nogroup) != 0 || ::setresgid(kNogroup, kNogroup, 0) != 0 ||
+        ::setresuid(kNobody, kNobody, 0) != 0) {
+        failure_ = std::string("cannot act as the user nobody: ") + std::strerror(errno);
+        ::setresgid(0, 0, 0);
+        ::setgroups(rootGroups_.size(), rootGroups_.data());
+        return;
+    }
+    switched_ = true;
+}
+
+std::filesystem::path OrdinaryUser::ReadOnlyFile(const std::string& name,
+                                                 const std::string& content) const {
+    const std::filesystem::path file = folder_ / name;
+    std::ofstream(file, std::ios::binary) << content;
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    return file;
+}
+
+// Folders a test made read-only are opened again first, so that their files can go.
+void OrdinaryUser::RemoveFolder() {
+    if (folder_.empty()) return;
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (fs::recursive_directory_iterator it(folder_, ignored), end; it != end;
+         it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(folder_, ignored);
+}
+
+}  // namespace tessel::testing
