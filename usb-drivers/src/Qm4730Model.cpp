@@ -79,10 +79,15 @@ int Qm4730Model::LastSequenceStage() const {
     return std::min((regs_[PWR_CONTROL] >> 4) & 0xF, kStageCount - 1);
 }
 
+// A stage converts in three decimation periods of the 250 kHz conversion clock, so a sequence
+// takes D x 3 / 250000 s per stage; low power waits LP_CONV_DELAY after each sequence.
 std::int64_t Qm4730Model::SequencePeriodUs() const {
-    static constexpr std::int64_t kStageUs[] = {3000, 1500, 750, 750};  // by DECIMATION
+    static constexpr std::int64_t kDecimation[] = {256, 128, 64, 64};  // by DECIMATION
+    constexpr std::int64_t kConversionClockHz = 250'000;
     const std::uint16_t control = regs_[PWR_CONTROL];
-    std::int64_t period = kStageUs[(control >> 8) & 3] * (LastSequenceStage() + 1);
+    const std::int64_t stageUs =
+        kDecimation[(control >> 8) & 3] * 3 * 1'000'000 / kConversionClockHz;
+    std::int64_t period = stageUs * (LastSequenceStage() + 1);
     if ((control & POWER_MODE_MASK) == 2) period += (200 + 200 * ((control >> 2) & 3)) * 1000;
     return period;
 }

@@ -5,8 +5,6 @@
 namespace simboard::testing {
 namespace {
 
-constexpr int kSequenceMs = 36;
-
 // Where a record word comes from.
 struct Source {
     enum Kind { kChipRegister, kStageResult, kButtonWord, kSliderWord, kBoardRegister, kZero } kind;
