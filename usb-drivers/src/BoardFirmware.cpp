@@ -74,7 +74,9 @@ int BoardFirmware::recordLength() const {
 std::uint16_t BoardFirmware::Peek(std::uint16_t address, std::int64_t nowUs) const {
     address %= regs_.size();
     if (address == BUTTON_REGISTER) return commands_.ButtonWord(fingers_.ButtonWord(nowUs));
-    if (address == SLIDER_REGISTER) return commands_.SliderWord(fingers_.SliderWord(nowUs));
+    if (address == SLIDER_REGISTER) {
+        return commands_.SliderWord(fingers_.SliderWord(nowUs), commandSettings());
+    }
     return regs_[address];
 }
 
@@ -186,8 +188,9 @@ void BoardFirmware::OnSequence(std::int64_t timeUs) {
                      lastStatus_ != 0 || commands_.Waiting();
     lastStatus_ = status;
     if (kind_ == RecordKind::kNone || !due) return;
-    const CaptureSource source{chip_, commands_.ButtonWord(buttons), commands_.SliderWord(slider),
-                               settings.boardType, sliderParameters()};
+    const CaptureSource source{chip_, commands_.ButtonWord(buttons),
+                               commands_.SliderWord(slider, settings), settings.boardType,
+                               sliderParameters()};
     const std::vector<std::uint16_t> record = BuildRecord(kind_, stage_, source);
     std::copy(record.begin(), record.end(), regs_.begin() + RESULT_WINDOW);
     carriedButtons_ = settings.buttonsCarried ? source.buttonWord : 0;

@@ -75,6 +75,7 @@ void GoCommands::followButtons(std::int64_t timeUs, std::uint16_t buttons,
 void GoCommands::followSlider(std::int64_t timeUs, std::uint16_t slider,
                               const CommandSettings& settings) {
     if ((slider & SLIDER_ACTIVATION) == 0) {
+        if (countsItems(settings)) waitingSlide_ = 0;  // the commands end with the touch
         touching_ = false;
         travel_ = 0;
         zone_ = 0;
@@ -142,9 +143,13 @@ std::uint16_t GoCommands::ButtonWord(std::uint16_t buttons) const {
     return buttons;
 }
 
-std::uint16_t GoCommands::SliderWord(std::uint16_t slider) const {
+std::uint16_t GoCommands::SliderWord(std::uint16_t slider, const CommandSettings& settings) const {
     if (waitingSlide_ == 0) return slider;
-    if ((slider & SLIDER_ACTIVATION) == 0) slider |= SLIDER_ACTIVATION | lastPosition_;
+    if ((slider & SLIDER_ACTIVATION) == 0) {
+        // Lifted since the last sequence: variants 58 and 70 drop the commands at its end.
+        if (countsItems(settings)) return slider;
+        slider |= SLIDER_ACTIVATION | lastPosition_;
+    }
     return slider | (waitingSlide_ > 0 ? SLIDER_GO_DOWN_COMMAND : SLIDER_GO_UP_COMMAND);
 }
 

@@ -34,10 +34,11 @@ public:
                     const CommandSettings& settings);
 
     // The words as the next record carries them: the fingers' words and the commands that wait.
-    // While a slider command waits, the slider word keeps the activation and the position of
-    // the touch that made it.
+    // In variant 1 a slider command that waits after the finger has lifted keeps the activation
+    // and the position of the touch that made it; variants 58 and 70 end their slider commands
+    // when the finger lifts.
     std::uint16_t ButtonWord(std::uint16_t buttons) const;
-    std::uint16_t SliderWord(std::uint16_t slider) const;
+    std::uint16_t SliderWord(std::uint16_t slider, const CommandSettings& settings) const;
 
     bool Waiting() const;
 
