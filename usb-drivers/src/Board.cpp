@@ -69,14 +69,14 @@ namespace {
 [[maybe_unused]] const bool kBoardAtLoad = (Board::Instance(), true);
 }  // namespace
 
-std::int64_t Board::clockMs() const {
+std::int64_t Board::ClockMs() const {
     return clock_ ? clock_(clockContext_) : steadyMs(nullptr);
 }
 
 void Board::Reset(const SimBoardScenario& scenario) {
     scenario_ = scenario;
     clockOffsetUs_ = 0;
-    nowUs_ = clockMs() * 1000;
+    nowUs_ = ClockMs() * 1000;
     fingers_.Reset(scenario.seed, scenario.demoFinger != 0, nowUs_);
     chip_.PowerUp(scenario.partId, scenario.seed, nowUs_);
     firmware_.PowerUp({scenario.boardType, scenario.firmwareRevision, scenario.serialInterface});
@@ -91,15 +91,15 @@ void Board::Reset(const SimBoardScenario& scenario) {
 
 // The board's time goes on where it stood; only the clock it is read from changes.
 void Board::UseClock(std::int64_t (*nowMs)(void*), void* context) {
-    catchUp();
+    CatchUp();
     clock_ = nowMs;
     clockContext_ = context;
-    clockOffsetUs_ = nowUs_ - clockMs() * 1000;
+    clockOffsetUs_ = nowUs_ - ClockMs() * 1000;
 }
 
 // Runs every conversion sequence that ended by now; time never runs backwards for the board.
-void Board::catchUp() {
-    nowUs_ = std::max(nowUs_, clockMs() * 1000 + clockOffsetUs_);
+void Board::CatchUp() {
+    nowUs_ = std::max(nowUs_, ClockMs() * 1000 + clockOffsetUs_);
     chip_.SetTime(nowUs_);
     chip_.DropBacklog(kMaxBacklog);
     while (chip_.NextSequenceUs() <= nowUs_) {
@@ -134,7 +134,7 @@ std::int16_t Board::Connect(std::int32_t vendorId, std::int32_t productId, std::
 
 // A download restarts the controller: the firmware runs only after a sound image.
 std::int16_t Board::DownloadFirmware(std::int32_t handle, const std::uint8_t* path) {
-    catchUp();
+    CatchUp();
     firmwareRunning_ = false;
     if (!connected_ || handle != kHandle || path == nullptr) {
         downloadError_ = "no board connected";
@@ -159,9 +159,9 @@ std::int16_t Board::DownloadFirmware(std::int32_t handle, const std::uint8_t* pa
 std::int16_t Board::VendorRequest(std::int32_t handle, std::uint8_t request, std::int32_t value,
                                   std::uint16_t index, std::uint8_t direction, std::int32_t length,
                                   std::uint8_t* buffer) {
-    catchUp();
+    CatchUp();
     SimBoardRequest entry{};
-    entry.timeMs = clockMs();
+    entry.timeMs = ClockMs();
     entry.value = value;
     entry.length = length;
     entry.index = index;
@@ -170,7 +170,7 @@ std::int16_t Board::VendorRequest(std::int32_t handle, std::uint8_t request, std
     const bool bufferFits = buffer != nullptr && length > 0 && length <= kPacketSize;
     if (bufferFits && direction == 0) std::memcpy(entry.data, buffer, length);
 
-    const RequestFaults faults = faultsOfThisRequest();
+    const RequestFaults faults = FaultsOfThisRequest();
     if (!connected_ || handle != kHandle) {
         entry.result = kNotConnected;
     } else if (!bufferFits || direction > 1) {
@@ -178,14 +178,14 @@ std::int16_t Board::VendorRequest(std::int32_t handle, std::uint8_t request, std
     } else if (faults.fail) {
         entry.result = kTransferFailed;
     } else {
-        entry.result = serve(request, value, index, direction, length, buffer, faults);
+        entry.result = Serve(request, value, index, direction, length, buffer, faults);
     }
     if (entry.result == kOk && direction == 1) std::memcpy(entry.data, buffer, length);
     if (logging_) log_.push_back(entry);
     return entry.result;
 }
 
-Board::RequestFaults Board::faultsOfThisRequest() {
+Board::RequestFaults Board::FaultsOfThisRequest() {
     RequestFaults faults;
     for (ArmedFault& armed : armed_) {
         if (--armed.remaining != 0) continue;
@@ -197,7 +197,7 @@ Board::RequestFaults Board::faultsOfThisRequest() {
     return faults;
 }
 
-std::int16_t Board::serve(std::uint8_t request, std::int32_t value, std::uint16_t index,
+std::int16_t Board::Serve(std::uint8_t request, std::int32_t value, std::uint16_t index,
                           std::uint8_t direction, std::int32_t length, std::uint8_t* buffer,
                           const RequestFaults& faults) {
     // The firmware serves every request, each with a data stage of one whole packet.
@@ -205,19 +205,19 @@ std::int16_t Board::serve(std::uint8_t request, std::int32_t value, std::uint16_
     if (length != kPacketSize) return kBadArguments;
     switch (request) {
         case REQUEST_REGISTER_ACCESS:
-            return serveRegisterAccess(value, index, direction, buffer, faults);
+            return ServeRegisterAccess(value, index, direction, buffer, faults);
         case REQUEST_EEPROM_READ:
             if (direction != 1) return kBadArguments;
-            return serveEeprom(false, value, index, buffer);
+            return ServeEeprom(false, value, index, buffer);
         case REQUEST_EEPROM_WRITE:
             if (direction != 0) return kBadArguments;
-            return serveEeprom(true, value, index, buffer);
+            return ServeEeprom(true, value, index, buffer);
         default:
             return kUnknownRequest;
     }
 }
 
-std::int16_t Board::serveRegisterAccess(std::int32_t value, std::uint16_t index,
+std::int16_t Board::ServeRegisterAccess(std::int32_t value, std::uint16_t index,
                                         std::uint8_t direction, std::uint8_t* buffer,
                                         const RequestFaults& faults) {
     if (direction == 0) {
@@ -248,7 +248,7 @@ std::int16_t Board::serveRegisterAccess(std::int32_t value, std::uint16_t index,
 }
 
 // value: the EEPROM start address; index: the last index of the data stage.
-std::int16_t Board::serveEeprom(bool write, std::int32_t value, std::uint16_t index,
+std::int16_t Board::ServeEeprom(bool write, std::int32_t value, std::uint16_t index,
                                 std::uint8_t* buffer) {
     if (index >= kPacketSize || value < 0 || std::int64_t{value} + index >= SIM_BOARD_EEPROM_SIZE) {
         return kOutsideEeprom;
@@ -263,12 +263,12 @@ std::int16_t Board::serveEeprom(bool write, std::int32_t value, std::uint16_t in
 }
 
 void Board::Touch(int sensor, int perMille) {
-    catchUp();
+    CatchUp();
     if (sensor >= 0 && sensor < SIM_BOARD_SENSOR_COUNT) fingers_.Hold(sensor, perMille);
 }
 
 void Board::StartGesture(Gesture gesture) {
-    catchUp();
+    CatchUp();
     const std::int64_t span = gesture.endUs - gesture.startUs;
     gesture.startUs = nowUs_;
     gesture.endUs = nowUs_ + span;
@@ -276,7 +276,7 @@ void Board::StartGesture(Gesture gesture) {
 }
 
 void Board::ReleaseAll() {
-    catchUp();
+    CatchUp();
     fingers_.ReleaseAll();
 }
 
@@ -311,22 +311,22 @@ void Board::ClearFaults() {
 }
 
 std::uint16_t Board::ReadChip(std::uint16_t address) {
-    catchUp();
+    CatchUp();
     return chip_.Read(address);
 }
 
 void Board::WriteChip(std::uint16_t address, std::uint16_t value) {
-    catchUp();
+    CatchUp();
     chip_.Poke(address, value);
 }
 
 std::uint16_t Board::ReadBoard(std::uint16_t address) {
-    catchUp();
+    CatchUp();
     return firmware_.Peek(address, nowUs_);
 }
 
 void Board::WriteBoard(std::uint16_t address, std::uint16_t value) {
-    catchUp();
+    CatchUp();
     firmware_.Poke(address, value);
 }
 

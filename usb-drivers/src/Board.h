@@ -63,16 +63,16 @@ private:
         int remaining;
     };
 
-    std::int64_t clockMs() const;
-    void catchUp();
-    RequestFaults faultsOfThisRequest();
-    std::int16_t serve(std::uint8_t request, std::int32_t value, std::uint16_t index,
+    std::int64_t ClockMs() const;
+    void CatchUp();
+    RequestFaults FaultsOfThisRequest();
+    std::int16_t Serve(std::uint8_t request, std::int32_t value, std::uint16_t index,
                        std::uint8_t direction, std::int32_t length, std::uint8_t* buffer,
                        const RequestFaults& faults);
-    std::int16_t serveRegisterAccess(std::int32_t value, std::uint16_t index,
+    std::int16_t ServeRegisterAccess(std::int32_t value, std::uint16_t index,
                                      std::uint8_t direction, std::uint8_t* buffer,
                                      const RequestFaults& faults);
-    std::int16_t serveEeprom(bool write, std::int32_t value, std::uint16_t index,
+    std::int16_t ServeEeprom(bool write, std::int32_t value, std::uint16_t index,
                              std::uint8_t* buffer);
 
     std::int64_t (*clock_)(void*) = nullptr;

@@ -48,13 +48,13 @@ void BoardFirmware::PowerUp(const FirmwareIdentity& identity) {
     lastStatus_ = 0;
 }
 
-SliderParameters BoardFirmware::sliderParameters() const {
+SliderParameters BoardFirmware::CurrentSliderParameters() const {
     // DISPLACEMENT_OFFSET is signed; the others are plain counts.
     return {regs_[NUMBER_OF_POSITIONS], regs_[WEIGHT_FACTOR], regs_[DISPLACEMENT_FACTOR],
             static_cast<std::int16_t>(regs_[DISPLACEMENT_OFFSET]), regs_[POSITION_RATIO]};
 }
 
-CommandSettings BoardFirmware::commandSettings() const {
+CommandSettings BoardFirmware::CurrentCommandSettings() const {
     CommandSettings settings;
     settings.boardType = regs_[BOARD_TYPE];
     settings.buttonsCarried = CarriesButtonWord(kind_);
@@ -67,14 +67,16 @@ CommandSettings BoardFirmware::commandSettings() const {
     return settings;
 }
 
-int BoardFirmware::recordLength() const {
+int BoardFirmware::RecordLengthOfMode() const {
     return RecordLength(kind_, regs_[BOARD_TYPE]);
 }
 
 std::uint16_t BoardFirmware::Peek(std::uint16_t address, std::int64_t nowUs) const {
     address %= regs_.size();
     if (address == BUTTON_REGISTER) return commands_.ButtonWord(fingers_.ButtonWord(nowUs));
-    if (address == SLIDER_REGISTER) return commands_.SliderWord(fingers_.SliderWord(nowUs));
+    if (address == SLIDER_REGISTER) {
+        return commands_.SliderWord(fingers_.SliderWord(nowUs), CurrentCommandSettings());
+    }
     return regs_[address];
 }
 
@@ -86,7 +88,7 @@ std::vector<std::uint16_t> BoardFirmware::Read(std::uint16_t address, int count,
                                                std::int64_t nowUs) {
     const int first = address - RESULT_WINDOW;
     if (requestIndex == 1 && first >= 0 && first < kResultWindowSize) {
-        return readRecord(first, count);
+        return ReadRecord(first, count);
     }
     std::vector<std::uint16_t> words;
     for (int i = 0; i < count; ++i) words.push_back(Peek(address + i, nowUs));
@@ -95,7 +97,7 @@ std::vector<std::uint16_t> BoardFirmware::Read(std::uint16_t address, int count,
 
 // A read that starts at the record's first word takes a fresh snapshot; later pieces are
 // served from it, and the piece that reaches the record's end consumes the record.
-std::vector<std::uint16_t> BoardFirmware::readRecord(int first, int count) {
+std::vector<std::uint16_t> BoardFirmware::ReadRecord(int first, int count) {
     if (first == 0 || !snapshotOpen_) {
         snapshot_.assign(regs_.begin() + RESULT_WINDOW,
                          regs_.begin() + RESULT_WINDOW + kResultWindowSize);
@@ -108,7 +110,7 @@ std::vector<std::uint16_t> BoardFirmware::readRecord(int first, int count) {
     for (int i = first; i < first + count; ++i) {
         words.push_back(i < kResultWindowSize ? snapshot_[i] : 0);
     }
-    if (first + count >= recordLength()) {
+    if (first + count >= RecordLengthOfMode()) {
         if (snapshotSeq_ > consumedSeq_) commands_.Delivered(snapshotButtons_, snapshotSlider_);
         consumedSeq_ = std::max(consumedSeq_, snapshotSeq_);
         snapshotOpen_ = false;
@@ -137,14 +139,14 @@ void BoardFirmware::Write(std::uint16_t address, std::uint16_t value) {
                 if (ignoredModeWrites_ > 0) --ignoredModeWrites_;
                 return;
             }
-            takeMode(value);
+            TakeMode(value);
             return;
         default:
             if (isStored(address)) regs_[address] = value;
     }
 }
 
-void BoardFirmware::takeMode(std::uint16_t word) {
+void BoardFirmware::TakeMode(std::uint16_t word) {
     regs_[MODE_SELECT] = word;
     switch (word) {
         case MODE_CDC_CONVERTER:
@@ -179,15 +181,16 @@ void BoardFirmware::takeMode(std::uint16_t word) {
 void BoardFirmware::OnSequence(std::int64_t timeUs) {
     const std::uint16_t buttons = fingers_.ButtonWord(timeUs);
     const std::uint16_t slider = fingers_.SliderWord(timeUs);
-    const CommandSettings settings = commandSettings();
+    const CommandSettings settings = CurrentCommandSettings();
     commands_.OnSequence(timeUs, buttons, slider, settings);
     const std::uint32_t status = chipStatus(chip_);
     const bool due = (regs_[BOARD_CONTROL] & THRESHOLD_MODE) == 0 || status != 0 ||
                      lastStatus_ != 0 || commands_.Waiting();
     lastStatus_ = status;
     if (kind_ == RecordKind::kNone || !due) return;
-    const CaptureSource source{chip_, commands_.ButtonWord(buttons), commands_.SliderWord(slider),
-                               settings.boardType, sliderParameters()};
+    const CaptureSource source{chip_, commands_.ButtonWord(buttons),
+                               commands_.SliderWord(slider, settings), settings.boardType,
+                               CurrentSliderParameters()};
     const std::vector<std::uint16_t> record = BuildRecord(kind_, stage_, source);
     std::copy(record.begin(), record.end(), regs_.begin() + RESULT_WINDOW);
     carriedButtons_ = settings.buttonsCarried ? source.buttonWord : 0;

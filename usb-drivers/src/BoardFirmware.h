@@ -72,11 +72,11 @@ public:
     void Poke(std::uint16_t address, std::uint16_t value);
 
 private:
-    void takeMode(std::uint16_t word);
-    int recordLength() const;
-    SliderParameters sliderParameters() const;
-    CommandSettings commandSettings() const;
-    std::vector<std::uint16_t> readRecord(int first, int count);
+    void TakeMode(std::uint16_t word);
+    int RecordLengthOfMode() const;
+    SliderParameters CurrentSliderParameters() const;
+    CommandSettings CurrentCommandSettings() const;
+    std::vector<std::uint16_t> ReadRecord(int first, int count);
 
     Qm4730Model& chip_;
     const Fingers& fingers_;

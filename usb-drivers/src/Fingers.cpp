@@ -40,10 +40,10 @@ void Fingers::Start(const Gesture& gesture) {
 }
 
 void Fingers::AdvanceTo(std::int64_t timeUs) {
-    while (demoFinger_ && nextDemoUs_ <= timeUs) planDemoGesture(nextDemoUs_);
+    while (demoFinger_ && nextDemoUs_ <= timeUs) PlanDemoGesture(nextDemoUs_);
 }
 
-void Fingers::planDemoGesture(std::int64_t startUs) {
+void Fingers::PlanDemoGesture(std::int64_t startUs) {
     Gesture g;
     g.startUs = startUs;
     switch (random_.Between(0, 2)) {
@@ -68,13 +68,13 @@ void Fingers::planDemoGesture(std::int64_t startUs) {
     nextDemoUs_ = g.endUs + random_.Between(2000, 6000) * kMs;
 }
 
-int Fingers::slidePosition(std::int64_t timeUs) const {
+int Fingers::SlidePosition(std::int64_t timeUs) const {
     const std::int64_t span = std::max<std::int64_t>(1, gesture_.endUs - gesture_.startUs);
     const std::int64_t done = std::clamp<std::int64_t>(timeUs - gesture_.startUs, 0, span);
     return gesture_.from + static_cast<int>((gesture_.to - gesture_.from) * done / span);
 }
 
-int Fingers::gestureStrength(int sensor, std::int64_t timeUs) const {
+int Fingers::GestureStrength(int sensor, std::int64_t timeUs) const {
     if (gesture_.kind == Gesture::kNone || timeUs < gesture_.startUs || timeUs >= gesture_.endUs) {
         return 0;
     }
@@ -83,12 +83,12 @@ int Fingers::gestureStrength(int sensor, std::int64_t timeUs) const {
     }
     if (sensor >= kSliderSegments) return 0;
     // The finger covers the segment under it and, between two segments, part of each.
-    const int place = slidePosition(timeUs) * 7000 / 255;
+    const int place = SlidePosition(timeUs) * 7000 / 255;
     return std::max(0, 1000 - std::abs(place - 1000 * sensor));
 }
 
 int Fingers::Strength(int sensor, std::int64_t timeUs) const {
-    return std::max(held_[sensor], gestureStrength(sensor, timeUs));
+    return std::max(held_[sensor], GestureStrength(sensor, timeUs));
 }
 
 std::uint16_t Fingers::ButtonWord(std::int64_t timeUs) const {

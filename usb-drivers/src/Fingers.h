@@ -42,9 +42,9 @@ public:
     std::uint16_t SliderWord(std::int64_t timeUs) const;
 
 private:
-    int gestureStrength(int sensor, std::int64_t timeUs) const;
-    int slidePosition(std::int64_t timeUs) const;
-    void planDemoGesture(std::int64_t startUs);
+    int GestureStrength(int sensor, std::int64_t timeUs) const;
+    int SlidePosition(std::int64_t timeUs) const;
+    void PlanDemoGesture(std::int64_t startUs);
 
     std::array<int, 13> held_{};
     Gesture gesture_;

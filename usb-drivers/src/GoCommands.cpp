@@ -45,14 +45,14 @@ void GoCommands::DropWaiting() {
 
 void GoCommands::OnSequence(std::int64_t timeUs, std::uint16_t buttons, std::uint16_t slider,
                             const CommandSettings& settings) {
-    followButtons(timeUs, buttons, settings);
-    followSlider(timeUs, slider, settings);
+    FollowButtons(timeUs, buttons, settings);
+    FollowSlider(timeUs, slider, settings);
 }
 
 // A press makes one command and a held button one more every repeat period. On the JoyPad page
 // of variants 58 and 70 the page moves the cursor on the press itself, so the firmware sends
 // only the repeats there.
-void GoCommands::followButtons(std::int64_t timeUs, std::uint16_t buttons,
+void GoCommands::FollowButtons(std::int64_t timeUs, std::uint16_t buttons,
                                const CommandSettings& settings) {
     const bool pageTakesThePress = settings.joyPad && countsItems(settings);
     for (int b = 0; b < kDirections; ++b) {
@@ -72,9 +72,10 @@ void GoCommands::followButtons(std::int64_t timeUs, std::uint16_t buttons,
     }
 }
 
-void GoCommands::followSlider(std::int64_t timeUs, std::uint16_t slider,
+void GoCommands::FollowSlider(std::int64_t timeUs, std::uint16_t slider,
                               const CommandSettings& settings) {
     if ((slider & SLIDER_ACTIVATION) == 0) {
+        if (countsItems(settings)) waitingSlide_ = 0;  // the commands end with the touch
         touching_ = false;
         travel_ = 0;
         zone_ = 0;
@@ -91,15 +92,15 @@ void GoCommands::followSlider(std::int64_t timeUs, std::uint16_t slider,
     lastPosition_ = position;
     lastUs_ = timeUs;
     if (!settings.sliderCarried) return;
-    travel(delta, elapsedUs, settings);
-    autoscroll(timeUs, position, settings);
+    Travel(delta, elapsedUs, settings);
+    Autoscroll(timeUs, position, settings);
 }
 
 // Travel towards higher positions (down the slider) makes go-down commands: one per
 // SCROLL_SETTING positions (the relative movement) in variant 1, one per ITEM_RESOLUTION items
 // of the NUMBER_OF_POSITIONS scale in variants 58 and 70, where acceleration multiplies the
 // travel of a fast finger.
-void GoCommands::travel(int delta, std::int64_t elapsedUs, const CommandSettings& settings) {
+void GoCommands::Travel(int delta, std::int64_t elapsedUs, const CommandSettings& settings) {
     std::int64_t scale = 1;
     std::int64_t step = std::max<std::int64_t>(1, settings.scrollSetting);
     if (countsItems(settings)) {
@@ -111,13 +112,13 @@ void GoCommands::travel(int delta, std::int64_t elapsedUs, const CommandSettings
         }
     }
     travel_ += delta * scale;
-    for (; travel_ >= step; travel_ -= step) addSlide(1);
-    for (; travel_ <= -step; travel_ += step) addSlide(-1);
+    for (; travel_ >= step; travel_ -= step) AddSlide(1);
+    for (; travel_ <= -step; travel_ += step) AddSlide(-1);
 }
 
 // Variants 58 and 70 with autoscroll: a finger that stays at an end of the slider makes a
 // command towards that end every SCROLL_SETTING ms, the first once it has stayed that long.
-void GoCommands::autoscroll(std::int64_t timeUs, int position, const CommandSettings& settings) {
+void GoCommands::Autoscroll(std::int64_t timeUs, int position, const CommandSettings& settings) {
     const int zone = position < kEndZone ? -1 : position > ABSOLUTE_POSITION - kEndZone ? 1 : 0;
     const std::int64_t periodUs = std::max<std::int64_t>(1, settings.scrollSetting) * kMs;
     if (zone != zone_) {
@@ -127,11 +128,11 @@ void GoCommands::autoscroll(std::int64_t timeUs, int position, const CommandSett
     }
     if (zone == 0 || !countsItems(settings) || !(settings.boardControl & AUTOSCROLL_ENABLE)) return;
     if (timeUs < nextAutoscrollUs_) return;
-    addSlide(zone);
+    AddSlide(zone);
     nextAutoscrollUs_ = std::max(nextAutoscrollUs_ + periodUs, timeUs + 1);
 }
 
-void GoCommands::addSlide(int direction) {
+void GoCommands::AddSlide(int direction) {
     waitingSlide_ = std::clamp(waitingSlide_ + direction, -kMostWaiting, kMostWaiting);
 }
 
@@ -142,9 +143,13 @@ std::uint16_t GoCommands::ButtonWord(std::uint16_t buttons) const {
     return buttons;
 }
 
-std::uint16_t GoCommands::SliderWord(std::uint16_t slider) const {
+std::uint16_t GoCommands::SliderWord(std::uint16_t slider, const CommandSettings& settings) const {
     if (waitingSlide_ == 0) return slider;
-    if ((slider & SLIDER_ACTIVATION) == 0) slider |= SLIDER_ACTIVATION | lastPosition_;
+    if ((slider & SLIDER_ACTIVATION) == 0) {
+        // Lifted since the last sequence: variants 58 and 70 drop the commands at its end.
+        if (countsItems(settings)) return slider;
+        slider |= SLIDER_ACTIVATION | lastPosition_;
+    }
     return slider | (waitingSlide_ > 0 ? SLIDER_GO_DOWN_COMMAND : SLIDER_GO_UP_COMMAND);
 }
 

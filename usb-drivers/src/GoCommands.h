@@ -34,10 +34,11 @@ public:
                     const CommandSettings& settings);
 
     // The words as the next record carries them: the fingers' words and the commands that wait.
-    // While a slider command waits, the slider word keeps the activation and the position of
-    // the touch that made it.
+    // In variant 1 a slider command that waits after the finger has lifted keeps the activation
+    // and the position of the touch that made it; variants 58 and 70 end their slider commands
+    // when the finger lifts.
     std::uint16_t ButtonWord(std::uint16_t buttons) const;
-    std::uint16_t SliderWord(std::uint16_t slider) const;
+    std::uint16_t SliderWord(std::uint16_t slider, const CommandSettings& settings) const;
 
     bool Waiting() const;
 
@@ -47,11 +48,11 @@ public:
 private:
     static constexpr int kDirections = 4;  // Down, Up, Left, Right
 
-    void followButtons(std::int64_t timeUs, std::uint16_t buttons, const CommandSettings& settings);
-    void followSlider(std::int64_t timeUs, std::uint16_t slider, const CommandSettings& settings);
-    void travel(int delta, std::int64_t elapsedUs, const CommandSettings& settings);
-    void autoscroll(std::int64_t timeUs, int position, const CommandSettings& settings);
-    void addSlide(int direction);
+    void FollowButtons(std::int64_t timeUs, std::uint16_t buttons, const CommandSettings& settings);
+    void FollowSlider(std::int64_t timeUs, std::uint16_t slider, const CommandSettings& settings);
+    void Travel(int delta, std::int64_t elapsedUs, const CommandSettings& settings);
+    void Autoscroll(std::int64_t timeUs, int position, const CommandSettings& settings);
+    void AddSlide(int direction);
 
     std::array<int, kDirections> waiting_{};  // button commands not yet delivered
     std::array<std::int64_t, kDirections> nextRepeatUs_{-1, -1, -1, -1};  // -1: not held

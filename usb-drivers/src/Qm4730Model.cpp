@@ -66,7 +66,7 @@ void Qm4730Model::LoadInitialValues() {
     regs_[PART_ID] = partId;
     stages_ = {};
     completedSinceRead_ = 0;
-    recalibrateAll();
+    RecalibrateAll();
     nextSequenceUs_ = nowUs_ + SequencePeriodUs();
 }
 
@@ -79,10 +79,15 @@ int Qm4730Model::LastSequenceStage() const {
     return std::min((regs_[PWR_CONTROL] >> 4) & 0xF, kStageCount - 1);
 }
 
+// A stage converts in three decimation periods of the 250 kHz conversion clock, so a sequence
+// takes D x 3 / 250000 s per stage; low power waits LP_CONV_DELAY after each sequence.
 std::int64_t Qm4730Model::SequencePeriodUs() const {
-    static constexpr std::int64_t kStageUs[] = {3000, 1500, 750, 750};  // by DECIMATION
+    static constexpr std::int64_t kDecimation[] = {256, 128, 64, 64};  // by DECIMATION
+    constexpr std::int64_t kConversionClockHz = 250'000;
     const std::uint16_t control = regs_[PWR_CONTROL];
-    std::int64_t period = kStageUs[(control >> 8) & 3] * (LastSequenceStage() + 1);
+    const std::int64_t stageUs =
+        kDecimation[(control >> 8) & 3] * 3 * 1'000'000 / kConversionClockHz;
+    std::int64_t period = stageUs * (LastSequenceStage() + 1);
     if ((control & POWER_MODE_MASK) == 2) period += (200 + 200 * ((control >> 2) & 3)) * 1000;
     return period;
 }
@@ -98,22 +103,22 @@ void Qm4730Model::DropBacklog(int keep) {
 
 void Qm4730Model::RunSequence() {
     const std::int64_t at = nextSequenceUs_;
-    for (int s = 0; s <= LastSequenceStage(); ++s) updateStage(s, convert(s, at));
+    for (int s = 0; s <= LastSequenceStage(); ++s) UpdateStage(s, Convert(s, at));
     for (int s = LastSequenceStage() + 1; s < kStageCount; ++s) {
         stages_[s].high = stages_[s].low = stages_[s].proximity = false;
     }
-    publishStatus();
-    markComplete();
+    PublishStatus();
+    MarkComplete();
     nextSequenceUs_ = at + SequencePeriodUs();
 }
 
-std::uint16_t Qm4730Model::setup(int stage, int offset) const {
+std::uint16_t Qm4730Model::Setup(int stage, int offset) const {
     return regs_[SetupAddress(stage, offset)];
 }
 
-int Qm4730Model::convert(int stage, std::int64_t timeUs) const {
-    const std::uint16_t low = setup(stage, CIN_LOW_SETUP);
-    const std::uint16_t high = setup(stage, CIN_HIGH_SETUP);
+int Qm4730Model::Convert(int stage, std::int64_t timeUs) const {
+    const std::uint16_t low = Setup(stage, CIN_LOW_SETUP);
+    const std::uint16_t high = Setup(stage, CIN_HIGH_SETUP);
     int sum = kMidScale;
     for (int k = 0; k < kSensorCount; ++k) {
         const int code = k < 7 ? (low >> (2 * k)) & 3 : (high >> (2 * (k - 7))) & 3;
@@ -122,66 +127,66 @@ int Qm4730Model::convert(int stage, std::int64_t timeUs) const {
         if (code == kMinusInput) sum -= count;
     }
     // Each AFE offset injects charge against its side; its swap bit turns it round.
-    const std::uint16_t afe = setup(stage, AFE_OFFSET);
+    const std::uint16_t afe = Setup(stage, AFE_OFFSET);
     if ((high & 0x4000) == 0) sum += ((afe & 0x80) ? -1 : 1) * (afe & 0x7F) * kOffsetStep;
     if ((high & 0x8000) == 0) sum -= ((afe & 0x8000) ? -1 : 1) * ((afe >> 8) & 0x7F) * kOffsetStep;
-    return std::clamp(sum + noise(stage), 0, 65535);
+    return std::clamp(sum + Noise(stage), 0, 65535);
 }
 
-int Qm4730Model::noise(int stage) const {
+int Qm4730Model::Noise(int stage) const {
     const std::uint64_t key =
         (std::uint64_t{seed_} << 32) ^ (std::uint64_t(stage) << 24) ^ stages_[stage].samples;
     const int spread = kNoiseByBias[regs_[PWR_CONTROL] >> 14];
     return static_cast<int>(Mix(key) % (2 * spread + 1)) - spread;
 }
 
-int Qm4730Model::maxAverage(const StageState& s) const {
+int Qm4730Model::MaxAverage(const StageState& s) const {
     return s.ambient + average(s.maxDeltas);
 }
-int Qm4730Model::minAverage(const StageState& s) const {
+int Qm4730Model::MinAverage(const StageState& s) const {
     return s.ambient - average(s.minDeltas);
 }
 
-int Qm4730Model::maxThreshold(int stage) const {
+int Qm4730Model::MaxThreshold(int stage) const {
     const StageState& s = stages_[stage];
-    return threshold(s.ambient, average(s.maxDeltas), (setup(stage, SENSITIVITY) >> 8) & 0xF, 1);
+    return threshold(s.ambient, average(s.maxDeltas), (Setup(stage, SENSITIVITY) >> 8) & 0xF, 1);
 }
 
-int Qm4730Model::minThreshold(int stage) const {
+int Qm4730Model::MinThreshold(int stage) const {
     const StageState& s = stages_[stage];
-    return threshold(s.ambient, average(s.minDeltas), setup(stage, SENSITIVITY) & 0xF, -1);
+    return threshold(s.ambient, average(s.minDeltas), Setup(stage, SENSITIVITY) & 0xF, -1);
 }
 
-void Qm4730Model::updateStage(int stage, int result) {
+void Qm4730Model::UpdateStage(int stage, int result) {
     StageState& s = stages_[stage];
     s.conv = result;
     pushFront(s.fastFifo, clamp16(result));
     if (++s.samples % s.fastFifo.size() == 0) pushFront(s.slowFifo, clamp16(average(s.fastFifo)));
 
-    s.high = result > maxThreshold(stage);
-    s.low = result < minThreshold(stage);
+    s.high = result > MaxThreshold(stage);
+    s.low = result < MinThreshold(stage);
     // A touch's peak joins the adaptive offsets when the touch ends, within the clamps.
     if (s.high) {
         s.peakHigh = std::max(s.peakHigh, result - s.ambient);
     } else if (s.peakHigh > 0) {
-        pushFront(s.maxDeltas, std::min<int>(s.peakHigh, setup(stage, OFFSET_HIGH_CLAMP)));
+        pushFront(s.maxDeltas, std::min<int>(s.peakHigh, Setup(stage, OFFSET_HIGH_CLAMP)));
         s.peakHigh = 0;
     }
     if (s.low) {
         s.peakLow = std::max(s.peakLow, s.ambient - result);
     } else if (s.peakLow > 0) {
-        pushFront(s.minDeltas, std::min<int>(s.peakLow, setup(stage, OFFSET_LOW_CLAMP)));
+        pushFront(s.minDeltas, std::min<int>(s.peakLow, Setup(stage, OFFSET_LOW_CLAMP)));
         s.peakLow = 0;
     }
     s.proximity = result > s.ambient + std::max(average(s.maxDeltas) / 8, kProximityFloor) ||
                   result < s.ambient - std::max(average(s.minDeltas) / 8, kProximityFloor);
-    trackAmbient(stage);
-    publish(stage);
+    TrackAmbient(stage);
+    Publish(stage);
 }
 
 // The ambient follows the result by a sixteenth per conversion while nothing is near; a
 // proximity that outlasts FP_PROXIMITY_RECAL sequences is taken as the new ambient.
-void Qm4730Model::trackAmbient(int stage) {
+void Qm4730Model::TrackAmbient(int stage) {
     StageState& s = stages_[stage];
     if ((regs_[STAGE_CAL_EN] & (1u << stage)) == 0) return;
     if (!s.proximity) {
@@ -198,15 +203,15 @@ void Qm4730Model::trackAmbient(int stage) {
 }
 
 // Calibration converts every stage once, which completes them as a sequence does.
-void Qm4730Model::recalibrateAll() {
-    for (int s = 0; s < kStageCount; ++s) recalibrate(s);
-    publishStatus();
-    markComplete();
+void Qm4730Model::RecalibrateAll() {
+    for (int s = 0; s < kStageCount; ++s) Recalibrate(s);
+    PublishStatus();
+    MarkComplete();
 }
 
-void Qm4730Model::recalibrate(int stage) {
+void Qm4730Model::Recalibrate(int stage) {
     StageState& s = stages_[stage];
-    const int result = convert(stage, nowUs_);
+    const int result = Convert(stage, nowUs_);
     s.conv = result;
     s.ambient = result;
     s.fastFifo.fill(clamp16(result));
@@ -214,16 +219,16 @@ void Qm4730Model::recalibrate(int stage) {
     s.peakHigh = s.peakLow = 0;
     s.proximitySequences = 0;
     s.high = s.low = s.proximity = false;
-    reloadOffsets(stage);
+    ReloadOffsets(stage);
 }
 
-void Qm4730Model::reloadOffsets(int stage) {
-    stages_[stage].maxDeltas.fill(setup(stage, OFFSET_HIGH));
-    stages_[stage].minDeltas.fill(setup(stage, OFFSET_LOW));
-    publish(stage);
+void Qm4730Model::ReloadOffsets(int stage) {
+    stages_[stage].maxDeltas.fill(Setup(stage, OFFSET_HIGH));
+    stages_[stage].minDeltas.fill(Setup(stage, OFFSET_LOW));
+    Publish(stage);
 }
 
-void Qm4730Model::publish(int stage) {
+void Qm4730Model::Publish(int stage) {
     const StageState& s = stages_[stage];
     auto put = [&](int offset, int value) { regs_[ResultAddress(stage, offset)] = clamp16(value); };
     put(CONV_DATA, s.conv);
@@ -234,12 +239,12 @@ void Qm4730Model::publish(int stage) {
     put(PEAK_DETECT, *std::max_element(s.fastFifo.begin(), s.fastFifo.end()));
     put(PEAK_DETECT + 1, *std::min_element(s.fastFifo.begin(), s.fastFifo.end()));
     for (int i = 0; i < 4; ++i) put(MAX_FIFO + i, s.ambient + s.maxDeltas[i]);
-    put(MAX_AVG, maxAverage(s));
-    put(MAX_THRESHOLD, maxThreshold(stage));
+    put(MAX_AVG, MaxAverage(s));
+    put(MAX_THRESHOLD, MaxThreshold(stage));
     put(MAX_TEMP, s.ambient + s.peakHigh);
     for (int i = 0; i < 4; ++i) put(MIN_FIFO + i, s.ambient - s.minDeltas[i]);
-    put(MIN_AVG, minAverage(s));
-    put(MIN_THRESHOLD, minThreshold(stage));
+    put(MIN_AVG, MinAverage(s));
+    put(MIN_THRESHOLD, MinThreshold(stage));
     put(MIN_TEMP, s.ambient - s.peakLow);
     put(UNUSED, 0);
     regs_[CDC_RESULT_S0 + stage] = clamp16(s.conv);
@@ -247,7 +252,7 @@ void Qm4730Model::publish(int stage) {
 
 // The limit status bits of a stage show only while its interrupt is enabled; proximity is not
 // gated.
-void Qm4730Model::publishStatus() {
+void Qm4730Model::PublishStatus() {
     std::uint16_t low = 0;
     std::uint16_t high = 0;
     std::uint16_t proximity = 0;
@@ -265,7 +270,7 @@ void Qm4730Model::publishStatus() {
 
 // The stages of a finished sequence set their complete bits, where enabled; the bits stay set
 // until the host reads them.
-void Qm4730Model::markComplete() {
+void Qm4730Model::MarkComplete() {
     const auto completed = static_cast<std::uint16_t>(((2u << LastSequenceStage()) - 1) &
                                                       regs_[STAGE_COMPLETE_INT_EN] & kStageBits);
     regs_[STAGE_COMPLETE_INT_STATUS] |= completed;
@@ -281,7 +286,7 @@ std::uint16_t Qm4730Model::ReadForHost(std::uint16_t address) {
     return value;
 }
 
-void Qm4730Model::reschedule(bool wasShutDown) {
+void Qm4730Model::Reschedule(bool wasShutDown) {
     if (ShutDown()) return;
     const std::int64_t soonest = nowUs_ + SequencePeriodUs();
     nextSequenceUs_ = wasShutDown ? soonest : std::min(nextSequenceUs_, soonest);
@@ -296,7 +301,7 @@ void Qm4730Model::Write(std::uint16_t address, std::uint16_t value) {
     }
     if (address == AMB_COMP_CTRL0) {
         regs_[address] = value & ~(FORCE_CAL | CONV_RESET);
-        if (value & FORCE_CAL) recalibrateAll();
+        if (value & FORCE_CAL) RecalibrateAll();
         if (value & CONV_RESET) nextSequenceUs_ = nowUs_ + SequencePeriodUs();
         return;
     }
@@ -304,7 +309,7 @@ void Qm4730Model::Write(std::uint16_t address, std::uint16_t value) {
     if (address >= STAGE_SETUP_BASE) {
         const int offset = (address - STAGE_SETUP_BASE) % kSetupRegisters;
         if (offset == OFFSET_LOW || offset == OFFSET_HIGH) {
-            reloadOffsets((address - STAGE_SETUP_BASE) / kSetupRegisters);
+            ReloadOffsets((address - STAGE_SETUP_BASE) / kSetupRegisters);
         }
     }
 }
@@ -315,7 +320,7 @@ void Qm4730Model::Poke(std::uint16_t address, std::uint16_t value) {
     regs_[address] = value;
     // A complete status stored as it is stays until conversions set its bits again.
     if (address == STAGE_COMPLETE_INT_STATUS) completedSinceRead_ = 0;
-    if (address == PWR_CONTROL) reschedule(wasShutDown);
+    if (address == PWR_CONTROL) Reschedule(wasShutDown);
 }
 
 }  // namespace simboard

@@ -61,22 +61,22 @@ private:
         bool proximity = false;
     };
 
-    int convert(int stage, std::int64_t timeUs) const;
-    int noise(int stage) const;
-    void updateStage(int stage, int result);
-    void trackAmbient(int stage);
-    void recalibrateAll();
-    void recalibrate(int stage);
-    void reloadOffsets(int stage);
-    void publish(int stage);
-    void publishStatus();
-    void markComplete();
-    void reschedule(bool wasShutDown);
-    int maxAverage(const StageState& s) const;
-    int minAverage(const StageState& s) const;
-    int maxThreshold(int stage) const;
-    int minThreshold(int stage) const;
-    std::uint16_t setup(int stage, int offset) const;
+    int Convert(int stage, std::int64_t timeUs) const;
+    int Noise(int stage) const;
+    void UpdateStage(int stage, int result);
+    void TrackAmbient(int stage);
+    void RecalibrateAll();
+    void Recalibrate(int stage);
+    void ReloadOffsets(int stage);
+    void Publish(int stage);
+    void PublishStatus();
+    void MarkComplete();
+    void Reschedule(bool wasShutDown);
+    int MaxAverage(const StageState& s) const;
+    int MinAverage(const StageState& s) const;
+    int MaxThreshold(int stage) const;
+    int MinThreshold(int stage) const;
+    std::uint16_t Setup(int stage, int offset) const;
 
     const Fingers& fingers_;
     std::array<std::uint16_t, chip::kRegisterCount> regs_{};

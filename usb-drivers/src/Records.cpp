@@ -60,6 +60,17 @@ std::array<int, kSliderSegments> segmentValues(const Qm4730Model& chip) {
     return values;
 }
 
+// The segments as the slider algorithms take them: only those whose stage reports a proximity,
+// so that the noise of an untouched slider moves none of the computed words.
+std::array<int, kSliderSegments> nearSegments(const Qm4730Model& chip,
+                                              std::array<int, kSliderSegments> values) {
+    const std::uint16_t near = chip.Read(PROXIMITY_STATUS);
+    for (int i = 0; i < kSliderSegments; ++i) {
+        if ((near & (1u << i)) == 0) values[i] = 0;
+    }
+    return values;
+}
+
 std::uint16_t touchFlags(const Qm4730Model& chip) {
     return chip.Read(STAGE_HIGH_INT_STATUS) & 0x0FFF;
 }
@@ -76,7 +87,8 @@ Words slider1Record(const CaptureSource& src) {
 // Variant 58 shows the steps of its slider algorithm: two weighted means of the segments (from
 // either end), the displacement between them and the position it scales to.
 Words slider58Record(const CaptureSource& src) {
-    const auto values = segmentValues(src.chip);
+    const auto shown = segmentValues(src.chip);
+    const auto values = nearSegments(src.chip, shown);
     const SliderParameters& p = src.slider;
     Wide total = 0;
     Wide forward = 0;
@@ -100,7 +112,7 @@ Words slider58Record(const CaptureSource& src) {
                                          p.positionRatio / (Wide{2} * p.displacementFactor * 100);
         position = std::clamp<Wide>(position, 0, std::max(0, p.positions));
     }
-    Words w(values.begin(), values.end());
+    Words w(shown.begin(), shown.end());
     w.push_back(word(mean));
     w.push_back(word(reverseMean));
     w.push_back(signMagnitude(ratio));
@@ -113,7 +125,8 @@ Words slider58Record(const CaptureSource& src) {
 
 // Variant 70 reports the centroid of the segments and the position it scales to.
 Words slider70Record(const CaptureSource& src) {
-    const auto values = segmentValues(src.chip);
+    const auto shown = segmentValues(src.chip);
+    const auto values = nearSegments(src.chip, shown);
     const SliderParameters& p = src.slider;
     Wide total = 0;
     Wide weighted = 0;
@@ -128,7 +141,7 @@ Words slider70Record(const CaptureSource& src) {
             ? std::clamp<Wide>((unscaled - p.displacementOffset) * p.positions / kUnscaledSpan, 0,
                                std::max(0, p.positions))
             : 0;
-    Words w(values.begin(), values.end());
+    Words w(shown.begin(), shown.end());
     w.push_back(touchFlags(src.chip));
     w.push_back(word(position));
     // The offset as the register holds it: a negative offset is its 16-bit pattern.

@@ -9,7 +9,6 @@
 namespace simboard::testing {
 namespace {
 
-constexpr int kSequenceMs = 36;
 constexpr int kMidScale = 32768;
 
 int CinLow(int stage) {
@@ -38,17 +37,18 @@ protected:
         Advance(ms);
         return ReadOne(Result(stage), kChip);
     }
-    int Captures(int ms) {
+    // The mean time between captures, taken over that many of them on a 1 ms grid.
+    double MeanCapturePeriodMs(int captures) {
         Write(10, 0x0F00, kBoard);
-        int count = 0;
-        for (int t = 0; t < ms; ++t) {
+        std::int64_t first = -1;
+        for (int seen = 0; seen <= captures;) {
             Advance(1);
-            if (Read(11, 1, kBoard).status() == 1) {
-                Read(11, 12, kBoard, 1);
-                ++count;
-            }
+            if (Read(11, 1, kBoard).status() != 1) continue;
+            Read(11, 12, kBoard, 1);
+            if (first < 0) first = nowMs;
+            ++seen;
         }
-        return count;
+        return static_cast<double>(nowMs - first) / captures;
     }
 };
 
@@ -317,20 +317,22 @@ TEST_F(ChipModelTest, ShutdownStopsConversionAndCapture) {
     }
 }
 
+// A stage takes three decimation periods of the 250 kHz clock (3.072 ms at 256), so twelve
+// stages take 36.864 ms; low power adds LP_CONV_DELAY.
 TEST_F(ChipModelTest, SequencePeriodFollowsDecimationStagesAndPowerMode) {
     struct Case {
         int pwrControl;
-        int captures;  // in one second, give or take the phase of the first
+        double periodMs;
     };
     const Case cases[] = {
-        {0x00B0, 1000 / 36},  {0x01B0, 1000 / 18},  {0x02B0, 1000 / 9}, {0x03B0, 1000 / 9},
-        {0x0030, 1000 / 12},  {0x00D0, 1000 / 36},   // 13 stages are taken as 12
-        {0x00B2, 1000 / 236}, {0x00BE, 1000 / 836},  // low power adds 200 or 800 ms
+        {0x00B0, 36.864},  {0x01B0, 18.432},  {0x02B0, 9.216},   {0x03B0, 9.216},
+        {0x0030, 12.288},  {0x0000, 3.072},   {0x00D0, 36.864},  // 13 stages are taken as 12
+        {0x00B2, 236.864}, {0x00B6, 436.864}, {0x00BE, 836.864},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pwrControl);
         Write(0x000, c.pwrControl, kChip);
-        EXPECT_NEAR(Captures(1000), c.captures, 1);
+        EXPECT_NEAR(MeanCapturePeriodMs(50), c.periodMs, 0.03);
     }
 }
 

@@ -9,8 +9,6 @@ namespace {
 constexpr int kModeSelect = 10;
 constexpr int kResultWindow = 11;
 constexpr int kConverterMode = 0x0F00;
-// Twelve stages at decimation 256 take 36 ms.
-constexpr int kSequenceMs = 36;
 
 class FirmwareTest : public SimBoardTest {
 protected:

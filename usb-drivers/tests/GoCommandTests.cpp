@@ -238,6 +238,32 @@ TEST_F(GoCommandTest, EverySliderCommandArrivesThoughTheReadsLagBehind) {
     }
 }
 
+// Variants 58 and 70 end the slider's commands with the touch: a reader slower than the
+// commands gets those that come while the finger is on, and after the lift the slider word
+// carries neither a command nor an activation.
+TEST_F(GoCommandTest, Variants58And70EndTheSlidersCommandsWhenTheFingerLifts) {
+    for (int variant : {58, 70}) {
+        SCOPED_TRACE(variant);
+        Variant(variant);
+        Write(9, 1, kBoard);  // a command per item: some 100 in the swipe, far more than reads
+        std::int64_t liftMs = -1;
+        const auto records = Stream(kDemoMode, 6, kDemoPace, 2000, [&](std::int64_t t) {
+            if (liftMs >= 0) return;
+            SimBoard_SwipeSlider(0, 255, 400);
+            liftMs = t + 400;
+        });
+        EXPECT_GE(SliderCommands(records, 1).first, 3);
+        int afterLift = 0;
+        for (const Record& r : records) {
+            if (r.timeMs <= liftMs + kSequenceMs) continue;
+            ++afterLift;
+            EXPECT_EQ(r.words[1] & 0xB000, 0) << "at " << r.timeMs - liftMs << " ms after the lift";
+        }
+        EXPECT_GT(afterLift, 10);
+        EXPECT_EQ(SimBoard_ReadBoardRegister(3), 0);
+    }
+}
+
 // Variants 58 and 70 count items: NUMBER_OF_POSITIONS over the slider, one command per
 // ITEM_RESOLUTION of them.
 TEST_F(GoCommandTest, ItemResolutionAndPositionsSetTheCommandsOfVariants58And70) {
@@ -263,20 +289,23 @@ TEST_F(GoCommandTest, ItemResolutionAndPositionsSetTheCommandsOfVariants58And70)
 
 TEST_F(GoCommandTest, AccelerationMultipliesTheCommandsOfAFastFingerOnly) {
     // Each swipe on a board just powered up, so that the sequences see the same positions.
-    auto commands = [&](int control, int durationMs) {
+    auto commands = [&](int control, int durationMs, int itemResolution) {
         Variant(58);
-        Write(9, 16, kBoard);  // few enough commands that none has to be dropped
+        Write(9, itemResolution, kBoard);
         Write(7, control, kBoard);
         SimBoard_SwipeSlider(0, 255, durationMs);
         return SliderCommands(Stream(kJoyPadMode, 2, kJoyPadPace, durationMs + 2000), 1).first;
     };
-    const int plainFast = commands(0x0, 300);
-    EXPECT_GE(plainFast, 5);
-    const int acceleratedFast = commands(0x4, 300);  // about 850 positions a second
+    // A fast swipe lasts some eight sequences, and its commands end with it: few enough items
+    // that even four times as many need no more than one record each.
+    const int plainFast = commands(0x0, 300, 64);
+    EXPECT_GE(plainFast, 1);
+    const int acceleratedFast = commands(0x4, 300, 64);  // about 850 positions a second
     EXPECT_GE(acceleratedFast, 3 * plainFast);
-    EXPECT_LE(acceleratedFast, 4 * plainFast + 4);
-    const int plainSlow = commands(0x0, 3000);  // 85 positions a second
-    EXPECT_EQ(commands(0x4, 3000), plainSlow);
+    EXPECT_LE(acceleratedFast, 4 * plainFast + 2);
+    const int plainSlow = commands(0x0, 3000, 4);  // 85 positions a second
+    EXPECT_GE(plainSlow, 20);
+    EXPECT_EQ(commands(0x4, 3000, 4), plainSlow);
 }
 
 TEST_F(GoCommandTest, AutoscrollSendsCommandsWhileTheFingerRestsAtAnEnd) {

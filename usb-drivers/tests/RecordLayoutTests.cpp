@@ -5,8 +5,6 @@
 namespace simboard::testing {
 namespace {
 
-constexpr int kSequenceMs = 36;
-
 // Where a record word comes from.
 struct Source {
     enum Kind { kChipRegister, kStageResult, kButtonWord, kSliderWord, kBoardRegister, kZero } kind;
@@ -165,6 +163,35 @@ TEST_F(RecordLayoutTest, SliderRecordOfVariant70) {
     EXPECT_NEAR(record[12], 3 * 128, 4);  // the centroid of segment 3, give or take the noise
     EXPECT_EQ(record[9], record[12] * 100 / (7 * 128));
     EXPECT_EQ(record[13], 0);
+}
+
+// The slider algorithms take no notice of the noise of an untouched slider: its means,
+// displacement and position hold still, record after record, and come back after a touch.
+TEST_F(RecordLayoutTest, AnUntouchedSliderIsSteady) {
+    struct Case {
+        int variant;
+        int count;
+        std::vector<int> computed;  // the words the algorithm computes
+        int position;
+    };
+    const Case cases[] = {{58, 15, {8, 9, 10, 11, 12, 13}, 13}, {70, 14, {9, 12}, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        StartWith(c.variant);
+        auto computed = [&] {
+            const std::vector<std::uint16_t> record = Capture(0x0B00, c.count);
+            std::vector<std::uint16_t> words;
+            for (int w : c.computed) words.push_back(record[w]);
+            return words;
+        };
+        const std::vector<std::uint16_t> idle = computed();
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(computed(), idle) << "record " << i;
+
+        SimBoard_TouchSensor(5, 100);
+        EXPECT_NE(Capture(0x0B00, c.count)[c.position], idle.back());
+        SimBoard_ReleaseAll();
+        EXPECT_EQ(computed(), idle);
+    }
 }
 
 // The slider parameters take any value the demo window's boxes write (0 to 65000, or a

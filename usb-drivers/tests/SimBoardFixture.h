@@ -16,6 +16,9 @@ namespace simboard::testing {
 
 inline constexpr int kChip = 1;
 inline constexpr int kBoard = 0;
+// The whole of one conversion sequence of the initial setup: twelve stages at decimation 256
+// take 36.864 ms.
+inline constexpr int kSequenceMs = 37;
 
 struct Reply {
     std::int16_t result = -1;

@@ -70,7 +70,7 @@ protected:
     }
     // The records the board delivered in the loop passes given, counted from the first pass
     // after the handshake (the request after its read-back).
-    std::vector<ConverterRecord> RecordsOfPasses(std::initializer_list<int> passes) {
+    std::vector<ConverterRecord> RecordsOfPasses(const std::vector<int>& passes) {
         const auto log = Requests();
         std::vector<ConverterRecord> records;
         for (const int pass : passes) {
@@ -79,6 +79,16 @@ protected:
             records.push_back(Words(r));
         }
         return records;
+    }
+    // The passes from `first` on that read a record. A run that starts where an earlier one
+    // left the board meets the board's sequences at another phase than a first run.
+    std::vector<int> RecordPassesFrom(int first) {
+        const auto log = Requests();
+        std::vector<int> passes;
+        for (std::size_t i = 1 + first; i < log.size(); ++i) {
+            if (IsRecordRead(log[i])) passes.push_back(static_cast<int>(i) - 1);
+        }
+        return passes;
     }
     std::vector<double> TracePoints(int trace) {
         const auto& ring = frm.AdcPlot->TracePoints(trace);
@@ -306,7 +316,9 @@ TEST_F(AdcFrmTest, APausedChartOrUntickedStagesChartNothingWhileLoggingGoesOn) {
         setUp(frm);
         ReadUntil(12);
         for (int i = 0; i < 12; ++i) EXPECT_EQ(frm.AdcPlot->TracePoints(i).Pushed(), 0) << i;
-        EXPECT_EQ(FileBytes(path), ResultsFile(RecordsOfPasses({4, 7, 10})));
+        const std::vector<int> shown = RecordPassesFrom(3);
+        EXPECT_GE(shown.size(), 3u);
+        EXPECT_EQ(FileBytes(path), ResultsFile(RecordsOfPasses(shown)));
         frm.ChkSaveResults->setChecked(false);
     }
 }
@@ -379,7 +391,9 @@ TEST_F(AdcFrmTest, ClosingWhileReadingStopsTheLoopWithoutTouchingTheDialog) {
         EXPECT_EQ(std::vector<Access>(accesses.end() - 3, accesses.end()),
                   (std::vector<Access>{kPoll, kStreamBreak, kStreamBreak}));
         EXPECT_EQ(window.ReadContQM4720Cmd->Caption(), "Stop Reading");
-        EXPECT_EQ(FileBytes(path), ResultsFile(RecordsOfPasses({4})));
+        const std::vector<int> shown = RecordPassesFrom(3);
+        EXPECT_EQ(shown.size(), 1u);
+        EXPECT_EQ(FileBytes(path), ResultsFile(RecordsOfPasses(shown)));
         // Nothing is restored in the board.
         EXPECT_EQ(sim().ReadBoardRegister(board::MODE_SELECT), 0x0F00);
     }
@@ -392,7 +406,9 @@ TEST_F(AdcFrmTest, EveryStartShakesHandsAgainAndRestartsTheWarmUp) {
     Forget();
     ReadUntil(12);
     EXPECT_EQ(Accesses().front(), kHandshakeWrite);
-    ExpectCharted(RecordsOfPasses({4, 7, 10}));
+    const std::vector<int> shown = RecordPassesFrom(3);
+    EXPECT_GE(shown.size(), 3u);
+    ExpectCharted(RecordsOfPasses(shown));
 }
 
 TEST_F(AdcFrmTest, StoppedAndStartedWithinOneYieldOnlyOneLoopPolls) {

@@ -34,8 +34,8 @@ struct Stream {
 // A pass polls or reads a record, in one piece on tab 0 and in three on tab 1. Records show
 // from the third of a run on: the passes swept end with the fourth record's.
 const std::vector<Stream> kStreams{
-    {"InitialSetup", 0, CompactStageRecord::kWords, TracedOf<CompactStageRecord>, 13, 13},
-    {"RamData", 1, StageRecord::kWords, TracedOf<StageRecord>, 10, 18},
+    {"InitialSetup", 0, CompactStageRecord::kWords, TracedOf<CompactStageRecord>, 14, 14},
+    {"RamData", 1, StageRecord::kWords, TracedOf<StageRecord>, 11, 19},
 };
 
 constexpr std::size_t kUnshownRecords = 2;
