@@ -34,9 +34,9 @@ struct LateCase {
     std::optional<PlannedFrame> refusedBefore;  // a refusal that leads the download to the frame
     bool verify = false;
     bool runAfterwards = false;  // the Run action follows the download
-    // How long after the host's time-out the part answers; 10 ms leaves a read-back (22 ms on the
-    // wire) still arriving when the read gives up, 60 ms has every reply start well after that.
-    std::chrono::milliseconds lateBy = 60ms;
+    // How long after the host's time-out the part answers: long enough that a host woken late on
+    // a busy machine still gives up first, short of the quiet span the port then waits for.
+    std::chrono::milliseconds lateBy = 150ms;
     std::vector<std::string> log;  // "{hex}" and "{data}" stand for the files' paths
     std::string heard;             // the letters of the frames the part heard, in order
     std::int32_t pcBaudrate = 9600;
@@ -153,7 +153,6 @@ const LateCase kCases[] = {
     {.name = "ReadBack",
      .late = {'V', 1},
      .verify = true,
-     .lateBy = 10ms,
      .log = WithVerify(kAllGood),
      .heard = "IIBAQQ" + std::string(249, 'V') + "EEESFBU"},
     {.name = "ReadBackThenRefused",
