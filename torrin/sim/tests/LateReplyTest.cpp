@@ -34,9 +34,9 @@ struct LateCase {
     std::optional<PlannedFrame> refusedBefore;  // a refusal that leads the download to the frame
     bool verify = false;
     bool runAfterwards = false;  // the Run action follows the download
-    // How long after the host's time-out the part answers: long enough that a host woken late on
-    // a busy machine still gives up first, short of the quiet span the port then waits for.
-    std::chrono::milliseconds lateBy = 150ms;
+    // How long after the host's time-out the part answers: halfway into the quiet span the port
+    // then waits for, so that a host or a part woken a little late changes nothing.
+    std::chrono::milliseconds lateBy = 100ms;
     std::vector<std::string> log;  // "{hex}" and "{data}" stand for the files' paths
     std::string heard;             // the letters of the frames the part heard, in order
     std::int32_t pcBaudrate = 9600;
