@@ -161,6 +161,11 @@ void After(int ms, QObject& context, std::function<void()> step) {
 }
 
 TEST(ClickRecording, EveryPressOfAnArmedButtonIsHeardOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The presses are timed as a user's; under the address sanitizer a pass of the page can take
+    // longer than a release lasts, and the page never sees the button let go.
+    GTEST_SKIP() << "the click test times presses as a user does: it runs in the plain build";
+#endif
     PrivateSoundServer server;
     const QString why = server.Start();
     if (!why.isEmpty()) GTEST_SKIP() << "no sound server for the click test: " << why.toStdString();
