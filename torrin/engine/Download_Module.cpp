@@ -62,13 +62,13 @@ bool DownloadCode(Link& link, const HexFile& file) {
     if (passing > 0 && file.records.back().kind == RecordKind::End) --passing;
     ShowProgressFirst(link.progress, static_cast<float>(passing));
     bool acknowledged = true;
-    for (std::size_t passed = 0; passed < passing;) {
-        const auto& entry = file.records[passed];
+    for (std::size_t k = 0; k < passing; ++k) {
+        const auto& entry = file.records[k];
         if (entry.kind == RecordKind::Data && acknowledged) {
             acknowledged =
                 link.Acknowledged(WriteCodeFrame(entry.record.address, entry.record.data));
         }
-        link.progress.SetValue(static_cast<float>(++passed));
+        link.progress.SetValue(static_cast<float>(k + 1));
     }
     link.progress.SetVisible(false);
     return acknowledged;
