@@ -93,7 +93,7 @@ class RegistryStore : public ::testing::Test {
 protected:
     void SetUp() override {
         directory_ = std::filesystem::temp_directory_path() /
-                     ("lumen-registry-test-" + std::to_string(::getpid()));
+                     ("lumen registry test-" + std::to_string(::getpid()));
         ::setenv("LUMEN_REGISTRY", (directory_ / "store" / "registry").c_str(), 1);
     }
     void TearDown() override {
@@ -198,37 +198,65 @@ TEST_F(RegistryStore, ARewriteKeepsTheStoresMode) {
     }
 }
 
-// The link is the user's: the file it points to is edited, its temporary file beside it.
+// The link is the user's: the file it points to is edited, its temporary file beside it. Links
+// are followed as the kernel follows them: a relative link from the folder it really lies in,
+// which a linked folder on the way may put elsewhere than its path's text says.
 TEST_F(RegistryStore, AStoreKeptAsALinkStaysALink) {
     const auto store = *registryLocation();
     const auto real = directory_ / "real";
+    const auto dots = directory_ / "dots";
+    struct Link {
+        std::filesystem::path where;
+        std::filesystem::path target;
+    };
     struct Case {
         const char* name;
-        std::filesystem::path linkTarget;  // what the store's link says
-        std::filesystem::path file;        // the file that must receive the edit
+        std::vector<Link> links;     // made in this order, the store's own last
+        std::filesystem::path file;  // the file that must receive the edit
         bool targetExists;
     };
+    // A configuration folder linked into a repository of dotfiles, with the store inside it a
+    // relative link that climbs out of that folder.
+    const std::vector<Link> dotfiles = {{directory_ / "cfg", "dots/cfg"},
+                                        {dots / "cfg" / "registry", "../store file"}};
     const Case cases[] = {
-        {"absolute link", real / "registry", real / "registry", true},
-        {"relative link", "../real/registry", real / "registry", true},
-        {"link to a link", real / "middle", real / "registry", true},
-        {"link to a store not made yet", real / "registry", real / "registry", false},
+        {"absolute link", {{store, real / "registry"}}, real / "registry", true},
+        {"relative link", {{store, "../real/registry"}}, real / "registry", true},
+        {"link to a link",
+         {{real / "middle", real / "registry"}, {store, real / "middle"}},
+         real / "registry",
+         true},
+        {"link to a store not made yet", {{store, real / "registry"}}, real / "registry", false},
+        {"relative link in a linked folder",
+         {dotfiles[0], dotfiles[1], {store, "../cfg/registry"}},
+         dots / "store file",
+         true},
+        {"the same, its store not made yet",
+         {dotfiles[0], dotfiles[1], {store, "../cfg/registry"}},
+         dots / "store file",
+         false},
+        {"absolute link to a relative link in a linked folder",
+         {dotfiles[0], dotfiles[1], {store, directory_ / "cfg" / "registry"}},
+         dots / "store file",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(real);
-        std::filesystem::create_directories(store.parent_path());
-        std::filesystem::create_symlink(real / "registry", real / "middle");
+        for (const auto& folder : {real, dots / "cfg", store.parent_path()}) {
+            std::filesystem::create_directories(folder);
+        }
         if (c.targetExists) {
             std::ofstream(c.file) << "[Old]\n@=\"kept\"\n";
             std::filesystem::permissions(c.file, std::filesystem::perms(0640));
         }
-        std::filesystem::create_symlink(c.linkTarget, store);
+        for (const Link& link : c.links) std::filesystem::create_symlink(link.target, link.where);
 
         ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }), S_OK);
-        EXPECT_TRUE(std::filesystem::is_symlink(store));
-        EXPECT_EQ(std::filesystem::read_symlink(store), c.linkTarget);
+        for (const Link& link : c.links) {
+            EXPECT_TRUE(std::filesystem::is_symlink(link.where)) << link.where;
+            EXPECT_EQ(std::filesystem::read_symlink(link.where), link.target);
+        }
         RegistryTree tree;
         ASSERT_EQ(readRegistry(tree), S_OK);
         EXPECT_EQ(tree.value("New"), "v");
@@ -238,8 +266,10 @@ TEST_F(RegistryStore, AStoreKeptAsALinkStaysALink) {
         if (c.targetExists) {
             EXPECT_EQ(modeOf(c.file), 0640u);
         }
-        EXPECT_TRUE(std::filesystem::is_symlink(real / "middle"));
+        EXPECT_TRUE(std::filesystem::exists(c.file.string() + ".lock"));
         EXPECT_FALSE(std::filesystem::exists(c.file.string() + ".new"));
+        // Nothing lands where the links' text alone would lead.
+        EXPECT_FALSE(std::filesystem::exists(directory_ / "store file"));
         EXPECT_FALSE(std::filesystem::exists(store.string() + ".new"));
     }
 }
@@ -271,7 +301,9 @@ TEST_F(RegistryStore, AStoreItsUserMayNotWriteIsRefusedAndLeftAsItIs) {
             std::printf("[ SKIPPED  ] a store of another user needs root to make\n");
             continue;
         }
-        if (root) ASSERT_EQ(::chown(store.c_str(), c.ours ? 65534 : 0, 0), 0);
+        if (root) {
+            ASSERT_EQ(::chown(store.c_str(), c.ours ? 65534 : 0, 0), 0);
+        }
         std::filesystem::permissions(store, static_cast<std::filesystem::perms>(c.mode));
         const std::string before = contentOf(store);
         ActingAsNobody nobody;
