@@ -246,6 +246,19 @@ std::filesystem::path lockPathOf(const std::filesystem::path& store) {
     return store.string() + ".lock";
 }
 
+// Root edits a user's store on the user's behalf: the files it makes for the store (the new text,
+// the lock) take the owner and group of the store, or of its folder while there is no store yet,
+// so that the user's next edit finds them the user's own. Any other editor can give a file to no
+// one else, and its files stay its own.
+bool giveToStoreOwner(int fd, const std::filesystem::path& store) {
+    if (::geteuid() != 0) return true;
+    struct stat owner {};
+    if (::stat(store.c_str(), &owner) != 0 && ::stat(store.parent_path().c_str(), &owner) != 0) {
+        return true;
+    }
+    return ::fchown(fd, owner.st_uid, owner.st_gid) == 0;
+}
+
 enum class LockWait { UntilFree, NotAtAll };
 
 // Holds an exclusive lock on the store's lock file for as long as it lives; `error` says what
@@ -254,8 +267,8 @@ class StoreLock {
 public:
     StoreLock(const std::filesystem::path& store, LockWait wait)
         : fd_(::open(lockPathOf(store).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ < 0) {
-            error_ = errno;
+        if (fd_ < 0 || !giveToStoreOwner(fd_, store)) {
+            release();
             return;
         }
         struct flock lock {};
@@ -264,9 +277,7 @@ public:
         const int command = wait == LockWait::UntilFree ? F_OFD_SETLKW : F_OFD_SETLK;
         while (::fcntl(fd_, command, &lock) != 0) {
             if (errno != EINTR) {
-                error_ = errno;
-                ::close(fd_);
-                fd_ = -1;
+                release();
                 return;
             }
         }
@@ -280,6 +291,13 @@ public:
     int error() const { return error_; }
 
 private:
+    // Gives up a lock that was refused, keeping the reason.
+    void release() {
+        error_ = errno;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
     int fd_;
     int error_ = 0;
 };
@@ -311,13 +329,6 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
-// Root edits a user's store on the user's behalf, so the store stays the user's. Any other editor
-// could give the file away to no one else, and keeps its own edit as before.
-bool takeOwnerAndMode(int fd, const struct stat& store) {
-    if (::geteuid() == 0 && ::fchown(fd, store.st_uid, store.st_gid) != 0) return false;
-    return ::fchmod(fd, store.st_mode & 07777) == 0;
-}
-
 // Closes `fd` after the steps before it; errno keeps the cause of the first step that failed.
 bool closeAfter(int fd, bool done) {
     const int cause = errno;
@@ -333,8 +344,8 @@ void removeKeepingErrno(const std::string& file) {
 }
 
 // The new text goes to a file beside the store, on disk before it replaces the store in one
-// rename, with the store's mode (and, edited by root, its owner and group); a new store gets the
-// mode the umask leaves. On a failure, errno says why.
+// rename, with the store's mode; a new store gets the mode the umask leaves. On a failure, errno
+// says why.
 bool writeAtomically(const std::filesystem::path& path, const std::string& text) {
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -342,8 +353,9 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& text)
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool done =
-        (!exists || takeOwnerAndMode(fd, existing)) && writeAll(fd, text) && ::fsync(fd) == 0;
+    bool done = giveToStoreOwner(fd, path) &&
+                (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, text) &&
+                ::fsync(fd) == 0;
     done = closeAfter(fd, done) && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!done) removeKeepingErrno(temporary);
     return done;

@@ -318,6 +318,92 @@ TEST_F(RegistryStore, AStoreItsUserMayNotWriteIsRefusedAndLeftAsItIs) {
     }
 }
 
+bool belongsToNobody(const std::filesystem::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 && status.st_uid == 65534 && status.st_gid == 65534;
+}
+
+// Run by root with the user's HOME kept (sudo, say), an edit leaves the user's store the user's,
+// and a store whose owner may not write it stays as it is for root too.
+TEST_F(RegistryStore, RootEditsAUsersStoreOnlyAsItsOwnerMayAndLeavesItTheOwners) {
+    if (::geteuid() != 0) {
+        std::printf("[ SKIPPED  ] root's edit of another user's store needs root\n");
+        return;
+    }
+    const auto store = *registryLocation();
+    struct Case {
+        mode_t mode;
+        std::string refusal;  // empty: the edit is made
+    };
+    const Case cases[] = {
+        {0644, ""},
+        {0600, ""},
+        {0444, "is read-only (mode 0444)"},
+        {0400, "is read-only (mode 0400)"},
+        {0464, "is read-only (mode 0464)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << std::oct << c.mode);
+        std::filesystem::remove_all(directory_);
+        ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("Kept", "", "v"); }), S_OK);
+        ASSERT_EQ(::chown(store.c_str(), 65534, 65534), 0);
+        std::filesystem::permissions(store, static_cast<std::filesystem::perms>(c.mode));
+        const std::string before = contentOf(store);
+
+        const HRESULT hr = updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); });
+        EXPECT_TRUE(belongsToNobody(store));
+        EXPECT_TRUE(belongsToNobody(store.string() + ".lock"));
+        EXPECT_EQ(modeOf(store), c.mode);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_NE(contentOf(store), before);
+        } else {
+            EXPECT_EQ(hr, REGDB_E_WRITEREGDB);
+            EXPECT_EQ(registryEditProblem(),
+                      "registration store " + store.string() + ' ' + c.refusal);
+            EXPECT_EQ(contentOf(store), before);
+        }
+    }
+
+    // A store that root makes new in the user's folder is the user's too, and so is its lock.
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(store.parent_path());
+    ASSERT_EQ(::chown(store.parent_path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }), S_OK);
+    EXPECT_TRUE(belongsToNobody(store));
+    EXPECT_TRUE(belongsToNobody(store.string() + ".lock"));
+}
+
+// A folder, a pipe or a device where the store should be is refused as it is found, before a lock
+// file is made beside it (as root, beside the device in /dev).
+TEST_F(RegistryStore, SomethingElseInTheStoresPlaceIsRefusedBeforeItsLockIsMade) {
+    const auto store = *registryLocation();
+    struct Case {
+        const char* name;
+        std::filesystem::path notAFile;
+        void (*make)(const std::filesystem::path& store);
+    };
+    const Case cases[] = {
+        {"a folder", store, [](const auto& at) { std::filesystem::create_directory(at); }},
+        {"a pipe", store, [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a link to a device", "/dev/full",
+         [](const auto& at) { std::filesystem::create_symlink("/dev/full", at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(directory_);
+        std::filesystem::create_directories(store.parent_path());
+        c.make(store);
+        const auto lock = c.notAFile.string() + ".lock";
+        EXPECT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }),
+                  REGDB_E_READREGDB);
+        EXPECT_FALSE(std::filesystem::exists(lock));
+        std::filesystem::remove(lock);
+        EXPECT_TRUE(registryEditProblem().ends_with(" is not a regular file"))
+            << registryEditProblem();
+    }
+}
+
 TEST_F(RegistryStore, ConcurrentEditorsLoseNoKey) {
     std::vector<std::thread> editors;
     for (int editor = 0; editor < 8; ++editor) {
