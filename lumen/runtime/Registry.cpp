@@ -98,11 +98,22 @@ std::optional<std::filesystem::path> absolutePathIn(const char* variable) {
 
 enum class StoreFile { Read, Missing, Unreadable };
 
+// A device, a pipe or a folder in the store's place is refused as it is seen: before an open,
+// which can act on a device, and before a lock file is made beside it.
+bool regularOrMissing(const std::filesystem::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
 // Only a store that is not there is empty; one that is there and cannot be read must never be
 // taken for empty, or the next edit would write away every key it holds. `why` says what stops
 // the reading.
 StoreFile readStoreFile(const std::filesystem::path& path, std::string& text, std::string& why) {
-    // Non-blocking, so that a pipe in the store's place cannot hold us.
+    // Non-blocking, so that a pipe put in the store's place after this look cannot hold us.
+    if (!regularOrMissing(path)) {
+        why = "is not a regular file";
+        return StoreFile::Unreadable;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         why = std::string("cannot be read: ") + std::strerror(errno);
@@ -161,25 +172,25 @@ int writeDenial(const std::filesystem::path& file, const struct stat& status) {
     return ::geteuid() == 0 && (status.st_mode & S_IWUSR) == 0 ? EACCES : 0;
 }
 
+// Why a store that this user may not write is refused, from the errno that says so.
+std::string denialReason(int denial, const struct stat& status) {
+    if (denial != EACCES) return std::string("cannot be written: ") + std::strerror(denial);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    if ((status.st_mode & 0222) == 0 || ::geteuid() == 0) {
+        return std::string("is read-only (mode ") + mode + ")";
+    }
+    return "cannot be written by user " + std::to_string(::geteuid()) + ": it belongs to user " +
+           std::to_string(status.st_uid) + " and has mode " + mode;
+}
+
 // A store that this user may not write stays as it is, though its folder would let a rename
 // replace it: its mode is the owner's word that it is not to be changed.
 StoreVerdict writeRefusal(const std::filesystem::path& file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) == 0) {
-        const int denial = writeDenial(file, status);
-        if (denial != 0 && denial != EACCES) {
-            return {REGDB_E_WRITEREGDB, std::string("cannot be written: ") + std::strerror(denial)};
-        }
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-        if (denial != 0 && ((status.st_mode & 0222) == 0 || ::geteuid() == 0)) {
-            return {REGDB_E_WRITEREGDB, std::string("is read-only (mode ") + mode + ")"};
-        }
-        if (denial != 0) {
-            return {REGDB_E_WRITEREGDB, "cannot be written by user " + std::to_string(::geteuid()) +
-                                            ": it belongs to user " +
-                                            std::to_string(status.st_uid) + " and has mode " +
-                                            mode};
+        if (const int denial = writeDenial(file, status); denial != 0) {
+            return {REGDB_E_WRITEREGDB, denialReason(denial, status)};
         }
     }
     const auto folder = file.parent_path();
@@ -313,12 +324,6 @@ std::string lockProblem(const std::filesystem::path& file) {
     return "its lock " + lockFile.string() + " cannot be taken: " + std::strerror(trial.error());
 }
 
-// A device or a folder in the store's place is refused before a lock file is made beside it.
-bool regularOrMissing(const std::filesystem::path& file) {
-    struct stat status {};
-    return ::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode);
-}
-
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -380,7 +385,8 @@ std::string writeFailure(int error) {
 // elsewhere.
 std::string storeName(const std::filesystem::path& location, const std::filesystem::path& file) {
     const std::string named = "registration store " + location.string();
-    return file == location ? named : named + " (a link to " + file.string() + ')';
+    return file == location.lexically_normal() ? named
+                                               : named + " (a link to " + file.string() + ')';
 }
 
 }  // namespace
