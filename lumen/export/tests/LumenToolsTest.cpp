@@ -66,6 +66,27 @@ TEST(LumenTools, ALibraryNamedByItsFileNameIsTheFileInTheWorkingFolder) {
     EXPECT_EQ(tree.value(kServerKey), copy) << "nothing was unregistered";
 }
 
+// A configuration folder linked into a repository of dotfiles, its store a relative link that
+// climbs out of it: both tools find the store where the system does.
+TEST(LumenTools, BothToolsFindAStoreBehindALinkedFolderWhereTheSystemDoes) {
+    LumenSandbox sandbox;
+    const auto top = sandbox.directory();
+    std::filesystem::create_directories(top / "dots" / "cfg" / "lumen");
+    std::filesystem::create_directory_symlink("dots/cfg", top / "cfg");
+    std::filesystem::create_symlink("../../store", top / "dots" / "cfg" / "lumen" / "registry");
+    std::filesystem::create_symlink("cfg/lumen/registry", sandbox.registryFile());
+    const std::string server = libraryPath();
+
+    EXPECT_EQ(run({LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH}, 0),
+              "DllRegisterServer in " + server + " succeeded.\n");
+    EXPECT_EQ(run({LUMEN_CLIENT_PATH, "NewUpdate"}, 0), "NewUpdate=0\n");
+    EXPECT_TRUE(textOf(top / "dots" / "store").find(server) != std::string::npos);
+    EXPECT_EQ(run({LUMEN_REGSVR_PATH, "-u", LUMEN_LIBRARY_PATH}, 0),
+              "DllUnregisterServer in " + server + " succeeded.\n");
+    EXPECT_EQ(textOf(top / "dots" / "store").find(server), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(top / "store"));
+}
+
 // Root registering with the user's HOME kept (sudo, say) leaves the user's store the user's, so
 // that the user's next edit is made; a store its owner made read-only is refused to root too.
 TEST(LumenTools, RootRegisteringIntoAUsersStoreLeavesItTheUsers) {
