@@ -120,9 +120,11 @@ TEST(LumenTools, RootRegisteringIntoAUsersStoreLeavesItTheUsers) {
     EXPECT_EQ(textOf(store), before);
 }
 
-// Mounts are made in a mount namespace of the tool's own, which only root may have here.
-bool privateMountsAvailable() {
-    return ::geteuid() == 0 && runProgram({"/usr/bin/unshare", "-m", "/bin/true"}) == 0;
+// Mounts are made in a mount namespace of the tool's own, which only root may have, and not in
+// every container: a trial mount on `folder` tells.
+bool privateMountsAvailable(const std::filesystem::path& folder) {
+    return ::geteuid() == 0 && runProgram({"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+                                           "mount -t tmpfs lumen \"$0\" 2>/dev/null", folder}) == 0;
 }
 
 // An edit that fails while it takes the lock, writes the new text or puts it in place names
@@ -164,7 +166,7 @@ TEST(LumenTools, AnEditThatFailsNamesItsCause) {
          false,
          " could not be replaced, as a file is mounted in its place: Device or resource busy"},
     };
-    const bool mounts = privateMountsAvailable();
+    const bool mounts = privateMountsAvailable(sandbox.directory());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.mounts && !mounts) {
