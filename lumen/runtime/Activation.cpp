@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "runtime/ElfSection.h"
 #include "runtime/Registry.h"
 
 namespace {
@@ -28,6 +29,15 @@ void* loadServer(const std::string& path) {
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle != nullptr) loadedServers.emplace(path, handle);
     return handle;
+}
+
+// The loader says "No such file" of a library built for another machine: say what it is.
+std::string machineNote(const std::string& path) {
+    const auto machine = elfMachine(path);
+    const auto ours = elfMachine("/proc/self/exe");
+    if (!machine || !ours || *machine == *ours) return {};
+    return " (it is built for ELF machine " + std::to_string(*machine) + ", this system for " +
+           std::to_string(*ours) + ")";
 }
 
 }  // namespace
@@ -79,4 +89,18 @@ void CoFreeUnusedLibraries() {
         ::dlclose(server.second);
         return true;
     });
+}
+
+std::string serverLoadProblem(REFCLSID rclsid) {
+    std::string path;
+    if (FAILED(serverPath(rclsid, path))) return {};
+    void* server = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (server == nullptr) {
+        const char* reason = ::dlerror();
+        return "server " + path + " cannot be loaded: " + (reason != nullptr ? reason : "?") +
+               machineNote(path);
+    }
+    const bool hasEntry = ::dlsym(server, "DllGetClassObject") != nullptr;
+    ::dlclose(server);
+    return hasEntry ? std::string() : "server " + path + " has no entry point DllGetClassObject";
 }

@@ -49,3 +49,14 @@ std::optional<std::string> readElfSection(const std::filesystem::path& file,
     }
     return std::nullopt;
 }
+
+std::optional<unsigned> elfMachine(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[EI_NIDENT + 4]{};  // e_ident, e_type, e_machine: alike in both widths
+    if (!in || !readAt(in, 0, header, sizeof header) || std::memcmp(header, ELFMAG, SELFMAG) != 0) {
+        return std::nullopt;
+    }
+    const unsigned first = header[EI_NIDENT + 2];
+    const unsigned second = header[EI_NIDENT + 3];
+    return header[EI_DATA] == ELFDATA2MSB ? first << 8 | second : second << 8 | first;
+}

@@ -1,6 +1,7 @@
 #include "runtime/Registry.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <set>
 
 namespace {
@@ -96,11 +98,22 @@ std::optional<std::filesystem::path> absolutePathIn(const char* variable) {
 
 enum class StoreFile { Read, Missing, Unreadable };
 
+// A device, a pipe or a folder in the store's place is refused as it is seen: before an open,
+// which can act on a device, and before a lock file is made beside it.
+bool regularOrMissing(const std::filesystem::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
 // Only a store that is not there is empty; one that is there and cannot be read must never be
 // taken for empty, or the next edit would write away every key it holds. `why` says what stops
 // the reading.
 StoreFile readStoreFile(const std::filesystem::path& path, std::string& text, std::string& why) {
-    // Non-blocking, so that a pipe in the store's place cannot hold us.
+    // Non-blocking, so that a pipe put in the store's place after this look cannot hold us.
+    if (!regularOrMissing(path)) {
+        why = "is not a regular file";
+        return StoreFile::Unreadable;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         why = std::string("cannot be read: ") + std::strerror(errno);
@@ -151,26 +164,34 @@ StoreVerdict readRegistryAt(const std::filesystem::path& location, RegistryTree&
     return {};
 }
 
-bool writableByUs(const std::filesystem::path& path) {
-    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+// The errno that keeps this user from writing the store, 0 when nothing does. Root may write any
+// file, so for root the owner's write bit decides: root edits a user's store on the user's
+// behalf, and a store its owner made read-only stays so.
+int writeDenial(const std::filesystem::path& file, const struct stat& status) {
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    return ::geteuid() == 0 && (status.st_mode & S_IWUSR) == 0 ? EACCES : 0;
+}
+
+// Why a store that this user may not write is refused, from the errno that says so.
+std::string denialReason(int denial, const struct stat& status) {
+    if (denial != EACCES) return std::string("cannot be written: ") + std::strerror(denial);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    if ((status.st_mode & 0222) == 0 || ::geteuid() == 0) {
+        return std::string("is read-only (mode ") + mode + ")";
+    }
+    return "cannot be written by user " + std::to_string(::geteuid()) + ": it belongs to user " +
+           std::to_string(status.st_uid) + " and has mode " + mode;
 }
 
 // A store that this user may not write stays as it is, though its folder would let a rename
 // replace it: its mode is the owner's word that it is not to be changed.
 StoreVerdict writeRefusal(const std::filesystem::path& file) {
     struct stat status {};
-    if (::stat(file.c_str(), &status) == 0 && !writableByUs(file)) {
-        if (errno != EACCES) {
-            return {REGDB_E_WRITEREGDB, std::string("cannot be written: ") + std::strerror(errno)};
+    if (::stat(file.c_str(), &status) == 0) {
+        if (const int denial = writeDenial(file, status); denial != 0) {
+            return {REGDB_E_WRITEREGDB, denialReason(denial, status)};
         }
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-        if ((status.st_mode & 0222) == 0) {
-            return {REGDB_E_WRITEREGDB, std::string("is read-only (mode ") + mode + ")"};
-        }
-        return {REGDB_E_WRITEREGDB, "cannot be written by user " + std::to_string(::geteuid()) +
-                                        ": it belongs to user " + std::to_string(status.st_uid) +
-                                        " and has mode " + mode};
     }
     const auto folder = file.parent_path();
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
@@ -186,42 +207,88 @@ StoreVerdict readForEdit(const std::filesystem::path& file, RegistryTree& tree) 
     return writeRefusal(file);
 }
 
-// The file an edit rewrites: the store itself, or the file its links lead to, which need not
-// exist yet, so that a store kept as a link stays one.
-std::optional<std::filesystem::path> editedFile(const std::filesystem::path& location,
-                                                std::string& why) {
+// The file a path names as the kernel finds it, which need not exist yet: each link is read from
+// the folder it really lies in, so a relative link that climbs out of a linked folder climbs
+// from where that folder's link leads, whatever the path's text says. Only the part of the path
+// that does not exist is joined as text. An edit rewrites this file, so a store kept as a link
+// stays one.
+std::optional<std::filesystem::path> physicalPath(const std::filesystem::path& location,
+                                                  std::string& why) {
     constexpr int kMostLinks = 40;  // as many as the system follows in a path
-    std::filesystem::path file = location;
-    std::error_code error;
-    for (int links = 0; std::filesystem::is_symlink(file, error); ++links) {
-        const auto target = std::filesystem::read_symlink(file, error);
-        if (error || links == kMostLinks) {
-            why = "is a link that cannot be followed: " +
-                  (error ? error.message() : std::string("too many links"));
-            return std::nullopt;
+    std::deque<std::filesystem::path> rest(location.begin(), location.end());
+    std::filesystem::path resolved = "/";
+    for (int links = 0; !rest.empty();) {
+        const std::filesystem::path name = std::move(rest.front());
+        rest.pop_front();
+        if (name == "/") {
+            resolved = name;
+        } else if (name == "..") {
+            resolved = resolved.parent_path();
+        } else if (!name.empty() && name != ".") {
+            const auto candidate = resolved / name;
+            struct stat status {};
+            if (::lstat(candidate.c_str(), &status) != 0) {
+                if (errno != ENOENT) {
+                    why = std::string("cannot be found: ") + std::strerror(errno);
+                    return std::nullopt;
+                }
+                std::filesystem::path file = candidate;
+                for (const auto& part : rest) file /= part;
+                return file.lexically_normal();
+            }
+            if (!S_ISLNK(status.st_mode)) {
+                resolved = candidate;
+                continue;
+            }
+            std::error_code error;
+            const auto target = std::filesystem::read_symlink(candidate, error);
+            if (error || ++links > kMostLinks) {
+                why = "is a link that cannot be followed: " +
+                      (error ? error.message() : std::string("too many links"));
+                return std::nullopt;
+            }
+            rest.insert(rest.begin(), target.begin(), target.end());
         }
-        file = (file.parent_path() / target).lexically_normal();
     }
-    return file;
+    return resolved;
 }
 
 std::filesystem::path lockPathOf(const std::filesystem::path& store) {
     return store.string() + ".lock";
 }
 
-// Holds an exclusive lock on the store's lock file for as long as it lives.
+// Root edits a user's store on the user's behalf: the files it makes for the store (the new text,
+// the lock) take the owner and group of the store, or of its folder while there is no store yet,
+// so that the user's next edit finds them the user's own. Any other editor can give a file to no
+// one else, and its files stay its own.
+bool giveToStoreOwner(int fd, const std::filesystem::path& store) {
+    if (::geteuid() != 0) return true;
+    struct stat owner {};
+    if (::stat(store.c_str(), &owner) != 0 && ::stat(store.parent_path().c_str(), &owner) != 0) {
+        return true;
+    }
+    return ::fchown(fd, owner.st_uid, owner.st_gid) == 0;
+}
+
+enum class LockWait { UntilFree, NotAtAll };
+
+// Holds an exclusive lock on the store's lock file for as long as it lives; `error` says what
+// refused it.
 class StoreLock {
 public:
-    explicit StoreLock(const std::filesystem::path& store)
+    StoreLock(const std::filesystem::path& store, LockWait wait)
         : fd_(::open(lockPathOf(store).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (fd_ < 0) return;
+        if (fd_ < 0 || !giveToStoreOwner(fd_, store)) {
+            release();
+            return;
+        }
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        while (::fcntl(fd_, F_OFD_SETLKW, &lock) != 0) {
+        const int command = wait == LockWait::UntilFree ? F_OFD_SETLKW : F_OFD_SETLK;
+        while (::fcntl(fd_, command, &lock) != 0) {
             if (errno != EINTR) {
-                ::close(fd_);
-                fd_ = -1;
+                release();
                 return;
             }
         }
@@ -232,10 +299,30 @@ public:
     StoreLock(const StoreLock&) = delete;
     StoreLock& operator=(const StoreLock&) = delete;
     bool held() const { return fd_ >= 0; }
+    int error() const { return error_; }
 
 private:
+    // Gives up a lock that was refused, keeping the reason.
+    void release() {
+        error_ = errno;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
     int fd_;
+    int error_ = 0;
 };
+
+// What refuses the store's lock for good, empty when nothing does: a lock file that exists and
+// cannot be opened or locked. A lock held by another editor is no refusal; the edit waits.
+std::string lockProblem(const std::filesystem::path& file) {
+    const auto lockFile = lockPathOf(file);
+    struct stat status {};
+    if (::lstat(lockFile.c_str(), &status) != 0) return {};
+    const StoreLock trial(file, LockWait::NotAtAll);
+    if (trial.held() || trial.error() == EAGAIN) return {};
+    return "its lock " + lockFile.string() + " cannot be taken: " + std::strerror(trial.error());
+}
 
 bool writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -247,8 +334,23 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+// Closes `fd` after the steps before it; errno keeps the cause of the first step that failed.
+bool closeAfter(int fd, bool done) {
+    const int cause = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!done) errno = cause;
+    return done && closed;
+}
+
+void removeKeepingErrno(const std::string& file) {
+    const int cause = errno;
+    ::unlink(file.c_str());
+    errno = cause;
+}
+
 // The new text goes to a file beside the store, on disk before it replaces the store in one
-// rename, with the store's mode; a new store gets the mode the umask leaves.
+// rename, with the store's mode; a new store gets the mode the umask leaves. On a failure, errno
+// says why.
 bool writeAtomically(const std::filesystem::path& path, const std::string& text) {
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
@@ -256,12 +358,35 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& text)
     ::unlink(temporary.c_str());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    bool written = (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, text) &&
-                   ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temporary.c_str());
-    return false;
+    bool done = giveToStoreOwner(fd, path) &&
+                (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, text) &&
+                ::fsync(fd) == 0;
+    done = closeAfter(fd, done) && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!done) removeKeepingErrno(temporary);
+    return done;
+}
+
+// Why an edit failed while writing or replacing the store, from its errno.
+std::string writeFailure(int error) {
+    const std::string reason = std::strerror(error);
+    if (error == EBUSY) {
+        return "could not be replaced, as a file is mounted in its place: " + reason;
+    }
+    struct rlimit limit {};
+    if (error == EFBIG && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+        limit.rlim_cur != RLIM_INFINITY) {
+        return "could not be edited: " + reason + " (files of this process are limited to " +
+               std::to_string(limit.rlim_cur) + " bytes)";
+    }
+    return "could not be edited: " + reason;
+}
+
+// The store named for a message: its path, and the file that is edited where links lead
+// elsewhere.
+std::string storeName(const std::filesystem::path& location, const std::filesystem::path& file) {
+    const std::string named = "registration store " + location.string();
+    return file == location.lexically_normal() ? named
+                                               : named + " (a link to " + file.string() + ')';
 }
 
 }  // namespace
@@ -398,35 +523,42 @@ HRESULT updateRegistry(const std::function<void(RegistryTree&)>& edit) {
     const auto location = registryLocation();
     if (!location) return REGDB_E_WRITEREGDB;
     std::string why;
-    const auto file = editedFile(*location, why);
+    const auto file = physicalPath(*location, why);
     if (!file) return REGDB_E_WRITEREGDB;
+    if (!regularOrMissing(*file)) return REGDB_E_READREGDB;
     std::error_code error;
     std::filesystem::create_directories(file->parent_path(), error);
-    StoreLock lock(*file);
-    if (!lock.held()) return REGDB_E_WRITEREGDB;
+    const StoreLock lock(*file, LockWait::UntilFree);
+    if (!lock.held()) {
+        errno = lock.error();
+        return REGDB_E_WRITEREGDB;
+    }
     RegistryTree tree;
     if (const HRESULT hr = readForEdit(*file, tree).hr; FAILED(hr)) return hr;
     edit(tree);
     return writeAtomically(*file, tree.serialize()) ? S_OK : REGDB_E_WRITEREGDB;
 }
 
-std::string registryEditProblem() {
+std::string registryReadProblem() {
     std::string why;
     const auto location = registryLocation(&why);
     if (!location) return why;
-    const std::string named = "registration store " + location->string();
-    const auto file = editedFile(*location, why);
-    if (!file) return named + ' ' + why;
-    const std::string shown =
-        *file == *location ? named : named + " (a link to " + file->string() + ')';
+    RegistryTree tree;
+    const StoreVerdict verdict = readRegistryAt(*location, tree);
+    return FAILED(verdict.hr) ? "registration store " + location->string() + ' ' + verdict.why
+                              : std::string();
+}
+
+std::string registryEditProblem(int failure) {
+    std::string why;
+    const auto location = registryLocation(&why);
+    if (!location) return why;
+    const auto file = physicalPath(*location, why);
+    if (!file) return "registration store " + location->string() + ' ' + why;
+    const std::string shown = storeName(*location, *file);
     RegistryTree tree;
     StoreVerdict verdict = readForEdit(*file, tree);
     if (FAILED(verdict.hr)) return shown + ' ' + verdict.why;
-    const auto lockFile = lockPathOf(*file);
-    if (::access(lockFile.c_str(), F_OK) == 0 &&
-        ::faccessat(AT_FDCWD, lockFile.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
-        return shown + ": its lock " + lockFile.string() +
-               " cannot be opened: " + std::strerror(errno);
-    }
-    return {};
+    if (const std::string lock = lockProblem(*file); !lock.empty()) return shown + ": " + lock;
+    return failure != 0 ? shown + ' ' + writeFailure(failure) : std::string();
 }

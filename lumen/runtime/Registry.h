@@ -64,11 +64,20 @@ HRESULT readRegistry(RegistryTree& tree);
 
 // Applies an edit under a lock on the store, then replaces the file in one rename, keeping its
 // mode, so readers see the store before or after the edit and two editors never lose each
-// other's keys. A store kept as a symbolic link is edited where the link points, and stays a
-// link. A store that cannot be read, or that this user may not write (mode 0444, say), is left
-// as it is: REGDB_E_READREGDB or REGDB_E_WRITEREGDB.
+// other's keys. A store kept as a symbolic link is edited where the link points, found as the
+// kernel finds it (through linked folders too), and stays a link; a store kept as a hard link is
+// split from its other names, since the edit replaces the file. Root edits as the store's owner
+// would: the store, its lock and a store made new take the owner and group of the store (of its
+// folder while there is none). A store that cannot be read, that is not a regular file, or that
+// this user may not write (mode 0444, say; for root, a store its owner may not write) is left as it
+// is: REGDB_E_READREGDB or REGDB_E_WRITEREGDB. When taking the lock, writing or replacing the file
+// fails, errno says why.
 HRESULT updateRegistry(const std::function<void(RegistryTree&)>& edit);
 
+// What stops a reading of the store now, in words that name the store; empty when nothing does.
+std::string registryReadProblem();
+
 // What stops an edit of the store now, in words that name the store; empty when nothing is seen
-// to. For a tool to tell its user why an edit made elsewhere (in a server, say) failed.
-std::string registryEditProblem();
+// to. For a tool to tell its user why an edit made elsewhere (in a server, say) failed: `failure`,
+// the errno that edit left, names the cause when looking at the store shows none.
+std::string registryEditProblem(int failure = 0);

@@ -1,8 +1,8 @@
 // Creates an Export object by its ProgID and gets or puts its properties by name:
 //   lumen-client [--hold] Name[=value]...
 // Each Name prints "Name=value"; each Name=value stores the value. With --hold the client
-// prints "holding" and keeps the library loaded until its standard input ends, so that other
-// clients can share the values meanwhile.
+// prints "holding" and keeps the library loaded until Enter or the end of its standard input, so
+// that other clients can share the values meanwhile.
 
 #include <cstdio>
 #include <cstring>
@@ -59,12 +59,24 @@ bool runArgument(IDispatch* object, const std::string& argument) {
     return putProperty(object, name, id, *value);
 }
 
-void holdUntilInputEnds() {
+void holdUntilEnter() {
     std::printf("holding\n");
     std::fflush(stdout);
     std::string line;
-    while (std::getline(std::cin, line)) {
-    }
+    std::getline(std::cin, line);
+}
+
+// What the runtime sees behind a failure to find or create the class, in words that name the
+// file at fault; empty when it sees nothing more than the HRESULT says.
+std::string causeOf(HRESULT hr) {
+    if (hr == REGDB_E_READREGDB) return registryReadProblem();
+    if (hr == CO_E_DLLNOTFOUND || hr == CO_E_ERRORINDLL) return serverLoadProblem(CLSID_Export);
+    return {};
+}
+
+bool failWithCause(const std::string& what, HRESULT hr) {
+    const std::string cause = causeOf(hr);
+    return fail(cause.empty() ? what : what + ": " + cause, hr);
 }
 
 }  // namespace
@@ -83,20 +95,23 @@ int main(int argc, char** argv) {
     }
     CLSID clsid{};
     if (const HRESULT hr = CLSIDFromProgID(kExportVersionIndependentProgId, &clsid); FAILED(hr)) {
-        fail(std::string("ProgID ") + kExportVersionIndependentProgId + " not registered", hr);
+        const std::string progId = kExportVersionIndependentProgId;
+        failWithCause(hr == REGDB_E_READREGDB ? "cannot look up ProgID " + progId
+                                              : "ProgID " + progId + " not registered",
+                      hr);
         return 1;
     }
     IDispatch* object = nullptr;
     if (const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                             reinterpret_cast<void**>(&object));
         FAILED(hr)) {
-        fail("cannot create Export", hr);
+        failWithCause("cannot create Export", hr);
         return 1;
     }
     bool ok = true;
     for (int i = first; i < argc && ok; ++i) ok = runArgument(object, argv[i]);
     std::fflush(stdout);
-    if (ok && hold) holdUntilInputEnds();
+    if (ok && hold) holdUntilEnter();
     object->Release();
     CoFreeUnusedLibraries();
     return ok ? 0 : 1;

@@ -93,7 +93,7 @@ class RegistryStore : public ::testing::Test {
 protected:
     void SetUp() override {
         directory_ = std::filesystem::temp_directory_path() /
-                     ("lumen-registry-test-" + std::to_string(::getpid()));
+                     ("lumen registry test-" + std::to_string(::getpid()));
         ::setenv("LUMEN_REGISTRY", (directory_ / "store" / "registry").c_str(), 1);
     }
     void TearDown() override {
@@ -198,37 +198,71 @@ TEST_F(RegistryStore, ARewriteKeepsTheStoresMode) {
     }
 }
 
-// The link is the user's: the file it points to is edited, its temporary file beside it.
+// The link is the user's: the file it points to is edited, its temporary file beside it. Links
+// are followed as the kernel follows them: a relative link from the folder it really lies in,
+// which a linked folder on the way may put elsewhere than its path's text says.
 TEST_F(RegistryStore, AStoreKeptAsALinkStaysALink) {
     const auto store = *registryLocation();
     const auto real = directory_ / "real";
+    const auto dots = directory_ / "dots";
+    struct Link {
+        std::filesystem::path where;
+        std::filesystem::path target;
+    };
     struct Case {
         const char* name;
-        std::filesystem::path linkTarget;  // what the store's link says
-        std::filesystem::path file;        // the file that must receive the edit
+        std::vector<Link> links;     // made in this order, the store's own last
+        std::filesystem::path file;  // the file that must receive the edit
         bool targetExists;
     };
+    // A configuration folder linked into a repository of dotfiles, with the store inside it a
+    // relative link that climbs out of that folder.
+    const std::vector<Link> dotfiles = {{directory_ / "cfg", "dots/cfg"},
+                                        {dots / "cfg" / "registry", "../store file"}};
     const Case cases[] = {
-        {"absolute link", real / "registry", real / "registry", true},
-        {"relative link", "../real/registry", real / "registry", true},
-        {"link to a link", real / "middle", real / "registry", true},
-        {"link to a store not made yet", real / "registry", real / "registry", false},
+        {"absolute link", {{store, real / "registry"}}, real / "registry", true},
+        {"relative link", {{store, "../real/registry"}}, real / "registry", true},
+        {"link to a link",
+         {{real / "middle", real / "registry"}, {store, real / "middle"}},
+         real / "registry",
+         true},
+        {"link to a store not made yet", {{store, real / "registry"}}, real / "registry", false},
+        {"relative link in a linked folder",
+         {dotfiles[0], dotfiles[1], {store, "../cfg/registry"}},
+         dots / "store file",
+         true},
+        {"the same, its store not made yet",
+         {dotfiles[0], dotfiles[1], {store, "../cfg/registry"}},
+         dots / "store file",
+         false},
+        {"absolute link in a linked folder",
+         {dotfiles[0],
+          {dots / "cfg" / "registry", dots / "store file"},
+          {store, "../cfg/registry"}},
+         dots / "store file",
+         true},
+        {"absolute link to a relative link in a linked folder",
+         {dotfiles[0], dotfiles[1], {store, directory_ / "cfg" / "registry"}},
+         dots / "store file",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(directory_);
-        std::filesystem::create_directories(real);
-        std::filesystem::create_directories(store.parent_path());
-        std::filesystem::create_symlink(real / "registry", real / "middle");
+        for (const auto& folder : {real, dots / "cfg", store.parent_path()}) {
+            std::filesystem::create_directories(folder);
+        }
         if (c.targetExists) {
             std::ofstream(c.file) << "[Old]\n@=\"kept\"\n";
             std::filesystem::permissions(c.file, std::filesystem::perms(0640));
         }
-        std::filesystem::create_symlink(c.linkTarget, store);
+        for (const Link& link : c.links) std::filesystem::create_symlink(link.target, link.where);
 
         ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }), S_OK);
-        EXPECT_TRUE(std::filesystem::is_symlink(store));
-        EXPECT_EQ(std::filesystem::read_symlink(store), c.linkTarget);
+        for (const Link& link : c.links) {
+            EXPECT_TRUE(std::filesystem::is_symlink(link.where)) << link.where;
+            EXPECT_EQ(std::filesystem::read_symlink(link.where), link.target);
+        }
         RegistryTree tree;
         ASSERT_EQ(readRegistry(tree), S_OK);
         EXPECT_EQ(tree.value("New"), "v");
@@ -238,8 +272,10 @@ TEST_F(RegistryStore, AStoreKeptAsALinkStaysALink) {
         if (c.targetExists) {
             EXPECT_EQ(modeOf(c.file), 0640u);
         }
-        EXPECT_TRUE(std::filesystem::is_symlink(real / "middle"));
+        EXPECT_TRUE(std::filesystem::exists(c.file.string() + ".lock"));
         EXPECT_FALSE(std::filesystem::exists(c.file.string() + ".new"));
+        // Nothing lands where the links' text alone would lead.
+        EXPECT_FALSE(std::filesystem::exists(directory_ / "store file"));
         EXPECT_FALSE(std::filesystem::exists(store.string() + ".new"));
     }
 }
@@ -271,7 +307,9 @@ TEST_F(RegistryStore, AStoreItsUserMayNotWriteIsRefusedAndLeftAsItIs) {
             std::printf("[ SKIPPED  ] a store of another user needs root to make\n");
             continue;
         }
-        if (root) ASSERT_EQ(::chown(store.c_str(), c.ours ? 65534 : 0, 0), 0);
+        if (root) {
+            ASSERT_EQ(::chown(store.c_str(), c.ours ? 65534 : 0, 0), 0);
+        }
         std::filesystem::permissions(store, static_cast<std::filesystem::perms>(c.mode));
         const std::string before = contentOf(store);
         ActingAsNobody nobody;
@@ -283,6 +321,92 @@ TEST_F(RegistryStore, AStoreItsUserMayNotWriteIsRefusedAndLeftAsItIs) {
         EXPECT_EQ(contentOf(store), before);
         EXPECT_EQ(modeOf(store), c.mode);
         EXPECT_FALSE(std::filesystem::exists(store.string() + ".new"));
+    }
+}
+
+bool belongsToNobody(const std::filesystem::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 && status.st_uid == 65534 && status.st_gid == 65534;
+}
+
+// Run by root with the user's HOME kept (sudo, say), an edit leaves the user's store the user's,
+// and a store whose owner may not write it stays as it is for root too.
+TEST_F(RegistryStore, RootEditsAUsersStoreOnlyAsItsOwnerMayAndLeavesItTheOwners) {
+    if (::geteuid() != 0) {
+        std::printf("[ SKIPPED  ] root's edit of another user's store needs root\n");
+        return;
+    }
+    const auto store = *registryLocation();
+    struct Case {
+        mode_t mode;
+        std::string refusal;  // empty: the edit is made
+    };
+    const Case cases[] = {
+        {0644, ""},
+        {0600, ""},
+        {0444, "is read-only (mode 0444)"},
+        {0400, "is read-only (mode 0400)"},
+        {0464, "is read-only (mode 0464)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << std::oct << c.mode);
+        std::filesystem::remove_all(directory_);
+        ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("Kept", "", "v"); }), S_OK);
+        ASSERT_EQ(::chown(store.c_str(), 65534, 65534), 0);
+        std::filesystem::permissions(store, static_cast<std::filesystem::perms>(c.mode));
+        const std::string before = contentOf(store);
+
+        const HRESULT hr = updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); });
+        EXPECT_TRUE(belongsToNobody(store));
+        EXPECT_TRUE(belongsToNobody(store.string() + ".lock"));
+        EXPECT_EQ(modeOf(store), c.mode);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_NE(contentOf(store), before);
+        } else {
+            EXPECT_EQ(hr, REGDB_E_WRITEREGDB);
+            EXPECT_EQ(registryEditProblem(),
+                      "registration store " + store.string() + ' ' + c.refusal);
+            EXPECT_EQ(contentOf(store), before);
+        }
+    }
+
+    // A store that root makes new in the user's folder is the user's too, and so is its lock.
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(store.parent_path());
+    ASSERT_EQ(::chown(store.parent_path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }), S_OK);
+    EXPECT_TRUE(belongsToNobody(store));
+    EXPECT_TRUE(belongsToNobody(store.string() + ".lock"));
+}
+
+// A folder, a pipe or a device where the store should be is refused as it is found, before a lock
+// file is made beside it (as root, beside the device in /dev).
+TEST_F(RegistryStore, SomethingElseInTheStoresPlaceIsRefusedBeforeItsLockIsMade) {
+    const auto store = *registryLocation();
+    struct Case {
+        const char* name;
+        std::filesystem::path notAFile;
+        void (*make)(const std::filesystem::path& store);
+    };
+    const Case cases[] = {
+        {"a folder", store, [](const auto& at) { std::filesystem::create_directory(at); }},
+        {"a pipe", store, [](const auto& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a link to a device", "/dev/full",
+         [](const auto& at) { std::filesystem::create_symlink("/dev/full", at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(directory_);
+        std::filesystem::create_directories(store.parent_path());
+        c.make(store);
+        const auto lock = c.notAFile.string() + ".lock";
+        EXPECT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }),
+                  REGDB_E_READREGDB);
+        EXPECT_FALSE(std::filesystem::exists(lock));
+        std::filesystem::remove(lock);
+        EXPECT_TRUE(registryEditProblem().ends_with(" is not a regular file"))
+            << registryEditProblem();
     }
 }
 
