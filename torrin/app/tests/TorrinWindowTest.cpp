@@ -36,6 +36,15 @@ public:
     bool confirm = true;
 };
 
+// Sizes and places as plain numbers, which a failure prints readably.
+std::pair<int, int> SizeOf(const QRect& rect) {
+    return {rect.width(), rect.height()};
+}
+
+std::array<int, 4> PlaceOf(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
 class TorrinWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { folder.AddConfigurationFiles(); }
@@ -175,6 +184,30 @@ TEST_F(TorrinWindowTest, ConfiguredDownloadLogsEveryStep) {
     EXPECT_TRUE(Enabled("ResetButton"));
     EXPECT_THAT(part.DataPage(2), ElementsAre(1, 2, 3, 4));
     EXPECT_EQ(part.SecurityByte(), 6);
+}
+
+// The two frames share one place and one size: swapping them leaves the window as it stands, on
+// a window system too (the test runs again under a private X server with a window manager).
+TEST_F(TorrinWindowTest, BothFramesShowAtOneSizeOnAWindowSystem) {
+    Load();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200);
+    const auto size = SizeOf(window.geometry());
+    const auto place = PlaceOf(window.Torrinwindow->geometry());
+    for (const char* close : {"CancelButton", "OKButton"}) {
+        SCOPED_TRACE(close);
+        Click("ConfButton");
+        QTest::qWait(200);
+        EXPECT_TRUE(window.Configuration->isVisible());
+        EXPECT_EQ(SizeOf(window.geometry()), size);
+        EXPECT_EQ(PlaceOf(window.Configuration->geometry()), place);
+        Click(close);
+        QTest::qWait(200);
+        EXPECT_TRUE(window.Torrinwindow->isVisible());
+        EXPECT_EQ(SizeOf(window.geometry()), size);
+        EXPECT_EQ(PlaceOf(window.Torrinwindow->geometry()), place);
+    }
 }
 
 TEST_F(TorrinWindowTest, CancelPutsTheSettingsBackAndShowsTheMainFrame) {
