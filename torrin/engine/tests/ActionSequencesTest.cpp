@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ActionSequences.h"
 #include "FailingReads.h"
@@ -451,57 +453,68 @@ TEST_F(ActionSequencesTest, DataFileRewrittenAfterTheCheckChangesNothingSent) {
     EXPECT_THAT(part.DataPage(300), ElementsAre(0x01, 0x02, 0x03, 0x04));
 }
 
-// A file whose read fails part way (a failing USB stick, a network share gone) is refused as a
-// file that fails its check: its messages, its status line, and nothing of it sent.
-TEST_F(ActionSequencesTest, FileWhoseReadFailsPartWayIsRefusedAndNothingOfItSent) {
+// A file that is not read whole is refused as a file that fails its check: its messages, its
+// status line, and nothing of it sent. A read that fails part way (a failing USB stick, a network
+// share gone) is no end of the file; a pipe would wait for a writer with the port open, and
+// /dev/zero never ends.
+TEST_F(ActionSequencesTest, FileNotReadWholeIsRefusedAndNothingOfItSent) {
     struct Case {
         const char* name;
-        std::function<std::string(ActionSequencesTest&)> failingFile;
-        std::function<std::vector<std::string>(const ActionSequencesTest&)> log;
-        std::vector<ShownMessage> messages;
-        const char* neverSent;
+        std::function<std::string(ActionSequencesTest&)> hexFile;  // the data file is dataPath
+        bool dataFails;
+        std::optional<off_t> failingAfter;
     };
+    const auto bigHex = [](ActionSequencesTest& t) {
+        return t.folder.Write("code.hex", test::FullImageHex());
+    };
+    const auto pipe = [](ActionSequencesTest& t) {
+        const auto path = (t.folder.Path() / "code pipe.hex").string();
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return path;
+    };
+    const auto goodHex = [](ActionSequencesTest& t) { return t.folder.Write("code.hex", kCode); };
     const std::vector<Case> cases = {
-        {"HEX file, 20 KB of 174 KB read",
-         [](ActionSequencesTest& t) {
-             t.hexPath = t.folder.Write("code.hex", test::FullImageHex());
-             t.view.files = {t.hexPath, t.dataPath};
-             return t.hexPath;
-         },
-         [](const ActionSequencesTest& t) {
-             return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
-                           "failed......error in hex file", "Baudrate = 9600... OK"});
-         },
-         {{"Invalid Hex File", "Warning"}},
-         "QWV"},
-        {"data file, one line of two read",
-         [](ActionSequencesTest& t) {
-             t.hexPath = t.folder.Write("code.hex", kCode);
-             t.view.files = {t.hexPath, t.dataPath};
-             return t.dataPath;
-         },
-         [](const ActionSequencesTest& t) {
-             return t.Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK", t.Code(),
-                           "VERIFYING USER CODE: ... OK",
-                           "Downloading the data file: " + t.dataPath + " ...failed",
-                           "Baudrate = 9600... OK"});
-         },
-         {{"Invalid Dataflash TXT File", "Warning"}},
-         "ES"},
+        {"HEX file, 20 KB of 174 KB read", bigHex, false, 20 * 1024},
+        {"HEX file a named pipe", pipe, false, {}},
+        {"HEX file /dev/zero",
+         [](ActionSequencesTest&) { return std::string("/dev/zero"); },
+         false,
+         {}},
+        {"data file, one line of two read", goodHex, true, 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         view.log.clear();
         view.shown.clear();
         const auto heardBefore = part.Commands().size();
-        const auto path = c.failingFile(*this);
-        const test::FailingReads failing(path, path == dataPath ? 15 : 20 * 1024);
+        hexPath = c.hexFile(*this);
+        view.files = {hexPath, dataPath};
+        std::optional<test::FailingReads> failing;
+        if (c.failingAfter) failing.emplace(c.dataFails ? dataPath : hexPath, *c.failingAfter);
+
         actions.DownloadButton_Click();
-        EXPECT_GE(failing.Failures(), 1);
-        EXPECT_EQ(view.LogLines(), c.log(*this));
-        EXPECT_EQ(view.shown, c.messages);
+
+        if (failing) {
+            EXPECT_GE(failing->Failures(), 1);
+        }
         const auto heard = part.Commands().substr(heardBefore);
-        EXPECT_EQ(heard.find_first_of(c.neverSent), std::string::npos) << heard;
+        if (c.dataFails) {
+            EXPECT_EQ(view.LogLines(),
+                      Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK", Code(),
+                           "VERIFYING USER CODE: ... OK",
+                           "Downloading the data file: " + dataPath + " ...failed",
+                           "Baudrate = 9600... OK"}));
+            EXPECT_THAT(view.shown,
+                        ElementsAre(ShownMessage{"Invalid Dataflash TXT File", "Warning"}));
+            EXPECT_EQ(heard.find_first_of("ES"), std::string::npos) << heard;
+        } else {
+            EXPECT_EQ(view.LogLines(),
+                      Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                           "failed......error in hex file", "Baudrate = 9600... OK"}));
+            EXPECT_THAT(view.shown, ElementsAre(ShownMessage{"Invalid Hex File", "Warning"}));
+            EXPECT_EQ(heard.find_first_of("QWVES"), std::string::npos) << heard;
+        }
+        EXPECT_FALSE(port.IsOpen());
     }
 }
 
