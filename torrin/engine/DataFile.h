@@ -27,7 +27,7 @@ std::optional<DataLine> ParseDataLine(std::string_view line);
 
 // What a data file can be refused for.
 enum class DataProblem {
-    Invalid,       // unreadable, or a line that is empty (but at the end) or not a data line
+    Invalid,       // unreadable, an empty line before the last, or a line not of the data form
     PageTooLarge,  // a page above the part's highest; it has a message of its own
 };
 
