@@ -62,6 +62,9 @@ TREE = {
     "torrin/engine/tests/EngineTest.cpp":
         '#include "Engine.h"\n#include "Part.h"\n#include "View.h"\n',
     "torrin/engine/tests/EngineFixture.h": "#pragma once\n",
+    "torrin/engine/tests/fuzz/engine_fuzzer.cpp":
+        '#include "Engine.h"\n#include "Part.h"\n#include "View.h"\n',
+    "torrin/engine/fuzz/FuzzInput.h": "#pragma once\n",
     "lumen/README.md": TABLE + "| `export/` | e | `runtime/` |\n| `testing/` | t | nothing |\n"
                                "| `runtime/` | r | nothing |\n",
     "lumen/export/CMakeLists.txt": "add_library(lumen SHARED Export.cpp)\n"
@@ -96,6 +99,7 @@ FAULTS = {
     "torrin-layers": [
         ("torrin/engine/Engine.cpp", '#include "Window.h"\n'),
         ("torrin/app/Window.cpp", '#include "Part.h"\n'),                 # only tests may use sim/
+        ("torrin/engine/fuzz/FuzzInput.h", '#include "Part.h"\n'),        # fuzz/ outside tests/
         ("torrin/sim/CMakeLists.txt", "target_link_libraries(torrin_sim PUBLIC torrin_app)\n"),
     ],
     "lumen-layers": [

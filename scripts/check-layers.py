@@ -5,7 +5,9 @@ do about it; the check fails when any rule does.
 
 A layer table is the table with a "may use" column in a program's README.md: a folder includes
 only its own headers and those of the folders in its row. A folder's tests (tests/, bench/,
-fuzz/ inside it) may use their folder, what it may use, and the program's test support.
+fuzz/ inside it) may use their folder, what it may use, and the program's test support. In a
+program that keeps all its tests in tests/ folders (Torrin), a bench/ or fuzz/ folder elsewhere is
+code of its folder and keeps to the folder's row.
 
 Usage: check-layers.py [repository folder]    (default: the folder above this script's)
 """
@@ -54,11 +56,11 @@ class Program:
                     yield path, number, match.group(1)
 
 
-def test_dir_of(program, path):
+def test_dir_of(program, path, test_dirs=TEST_DIRS):
     """The tests/, bench/ or fuzz/ folder that holds path (relative to the program), or None."""
     parts = path.relative_to(program.root).parts[:-1]
     for n, part in enumerate(parts):
-        if part in TEST_DIRS:
+        if part in test_dirs:
             return "/".join(parts[:n + 1]) + "/"
     return None
 
@@ -109,14 +111,17 @@ class LayerTable:
     """A program's folders keep to the layer table of its README.md."""
 
     def __init__(self, program, test_support, link_lines=True, folder_readmes=False,
-                 unique_names=True):
+                 unique_names=True, test_dirs=TEST_DIRS):
         self.program = program
+        self.test_dirs = test_dirs
         self.name = f"{program}-layers"
         self.test_support = test_support
         self.link_lines = link_lines
         self.folder_readmes = folder_readmes
         self.unique_names = unique_names
         tests = f" (its tests also {', '.join(test_support)})" if test_support else ""
+        if test_dirs != TEST_DIRS:
+            tests += f"; its tests sit in a folder's {'/, '.join(test_dirs)}/"
         places = ["the row"] + (["the folder's README.md"] if folder_readmes else []) + (
             ["its CMakeLists.txt"] if link_lines else [])
         change = (" and ".join(places) if len(places) < 3 else
@@ -185,9 +190,9 @@ class LayerTable:
             target = program.resolve(included, path)
             folder = self.owner(program, path, rules)
             used = self.owner(program, target, rules) if target else None
-            if used is None or folder is None or test_dir_of(program, target):
+            if used is None or folder is None or test_dir_of(program, target, self.test_dirs):
                 continue  # not the program's, reported above, or the tests' own rule
-            is_test = test_dir_of(program, path) is not None
+            is_test = test_dir_of(program, path, self.test_dirs) is not None
             if used == folder or used in rules[folder] or (is_test and used in self.test_support):
                 continue
             problems.append(f"{program.shown(path)}:{number}: includes \"{included}\" of {used}, "
@@ -308,7 +313,7 @@ class TesselUsbLibraryOnlyInTests:
 
 RULES = [
     LayerTable("tessel", ["testing/"], folder_readmes=True),
-    LayerTable("torrin", ["testing/", "sim/"]),
+    LayerTable("torrin", ["testing/", "sim/"], test_dirs=("tests",)),
     LayerTable("lumen", ["testing/"], unique_names=False),
     LayerTable("usb-drivers", [], link_lines=False),
     TestsKeepToTheirOwn(["tessel", "torrin", "lumen", "usb-drivers"]),

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config python3 qt6-base-dev qt6-multimedia-dev libqt6multimedia6
     adwaita-icon-theme libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev         # the fuzz targets (libFuzzer)
+    locales                          # the decimal-comma locale that number tests generate
     xvfb openbox xdotool imagemagick # the smoke run and the window tests under a real X server
     pulseaudio pulseaudio-utils sox  # a private sound server whose null sink the click test records
 )

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QPainter>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <cstdlib>
 
 namespace torrin {
@@ -77,9 +76,16 @@ Torrin::Torrin(SerialPort& port, Dialogs& dialogs, std::filesystem::path program
     Torrinwindow = MakeMainFrame();
     progress_ = ProgressBarControl(ProgressBarWidget);
     Configuration = new ConfigurationWindow(g_, dialogs_, this);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Torrinwindow);
-    layout->addWidget(Configuration);
+    // Both frames in one cell, each keeping its room while hidden: they share one place and
+    // one size, so the window keeps its size whichever is shown.
+    auto* layout = new QGridLayout(this);
+    for (QWidget* frame :
+         {static_cast<QWidget*>(Torrinwindow), static_cast<QWidget*>(Configuration)}) {
+        auto policy = frame->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        frame->setSizePolicy(policy);
+        layout->addWidget(frame, 0, 0);
+    }
     connect(Configuration, &ConfigurationWindow::Closed, this, &Torrin::ShowMainFrame);
 }
 
@@ -162,7 +168,6 @@ void Torrin::ConfButton_click() {
     Torrinwindow->setVisible(false);
     Configuration->setVisible(true);
     setWindowTitle("Configuration");
-    adjustSize();
     EnableButtons();
 }
 
@@ -170,7 +175,6 @@ void Torrin::ShowMainFrame() {
     Torrinwindow->setVisible(true);
     Configuration->setVisible(false);
     setWindowTitle("Torrin");
-    adjustSize();
     EnableButtons();
 }
 

@@ -199,13 +199,15 @@ void ActionSequences::Verify(const HexFile& file) {
     Append(Outcome(VerifyCode(link, file)));
 }
 
+// The file is read once, as the HEX file is: what the check passed is what is sent.
 void ActionSequences::DownloadDataStep() {
     g_.DataFileName = view_.ChooseFile("txt Files (*.txt)|*.txt");
     if (g_.DataFileName.empty()) {
         g_.CommandOK = false;
         return;
     }
-    if (!CheckDataFile(g_.DataFileName, g_.DataSize, view_)) {
+    const auto file = ReadDataFile(g_.DataFileName, g_.DataSize);
+    if (!CheckDataFile(file, view_)) {
         g_.CommandOK = false;
         view_.MsgBox("Invalid Dataflash TXT File", "Warning");
         Append("Downloading the data file: " + g_.DataFileName + " ...failed" + kCrLf);
@@ -213,7 +215,7 @@ void ActionSequences::DownloadDataStep() {
     }
     Append("DOWNLOADING DATA [" + g_.DataFileName + "]:");
     Link link{g_, port_, view_.Progress()};
-    g_.CommandOK = DownloadData(link, g_.DataFileName);
+    g_.CommandOK = DownloadData(link, file);
     if (!g_.CommandOK) {
         view_.MsgBox("Error encountered while dowloading the data, please retry.", "Warning");
     }

@@ -11,13 +11,6 @@ namespace {
 
 constexpr std::int64_t kLargestPage = 65535;  // sent as 16 bits
 
-void ShowPageTooLarge(Messages& messages) {
-    messages.MsgBox(
-        "A data flash memory address specified in the text file is larger than that allowed for "
-        "this Vantor",
-        "Torrin");
-}
-
 std::string_view PageText(std::string_view line, std::size_t comma) {
     return TrimBlanks(line.substr(0, comma));
 }
@@ -47,30 +40,36 @@ std::optional<DataLine> ParseDataLine(std::string_view line) {
     return result;
 }
 
-std::optional<std::vector<DataLine>> ReadDataLines(const std::string& path) {
+DataFile ReadDataFile(const std::string& path, std::int32_t dataSize) {
+    DataFile file;
     const auto lines = ReadTextLines(path);
-    if (!lines) return std::nullopt;
-    std::vector<DataLine> result;
-    for (const auto& line : *lines) {
-        if (line.empty()) continue;
-        auto parsed = ParseDataLine(line);
-        if (!parsed) return std::nullopt;
-        result.push_back(*parsed);
+    if (!lines) {
+        file.problem = DataProblem::Invalid;
+        return file;
     }
-    return result;
-}
-
-bool CheckDataFile(const std::string& path, std::int32_t dataSize, Messages& messages) {
-    const auto lines = ReadTextLines(path);
-    if (!lines) return false;
     for (const auto& line : *lines) {
         if (PageTooLarge(line, dataSize)) {
-            ShowPageTooLarge(messages);
-            return false;
+            file.problem = DataProblem::PageTooLarge;
+            return file;
         }
-        if (!ParseDataLine(line)) return false;
+        const auto parsed = ParseDataLine(line);
+        if (!parsed) {
+            file.problem = DataProblem::Invalid;
+            return file;
+        }
+        file.lines.push_back(*parsed);
     }
-    return true;
+    return file;
+}
+
+bool CheckDataFile(const DataFile& file, Messages& messages) {
+    if (file.problem == DataProblem::PageTooLarge) {
+        messages.MsgBox(
+            "A data flash memory address specified in the text file is larger than that allowed "
+            "for this Vantor",
+            "Torrin");
+    }
+    return file.Accepted();
 }
 
 }  // namespace torrin

@@ -1,5 +1,6 @@
 #pragma once
-// The data-flash text file: reading its lines and checking them against the part's data size.
+// The data-flash text file: its lines, read once per action and checked against the part's data
+// size.
 
 #include <array>
 #include <cstdint>
@@ -24,12 +25,28 @@ struct DataLine {
 // it allowed) or bytes that are not hexadecimal at their places.
 std::optional<DataLine> ParseDataLine(std::string_view line);
 
-// The non-empty lines of the file in order; nothing when the file cannot be read or holds a
-// line ParseDataLine refuses.
-std::optional<std::vector<DataLine>> ReadDataLines(const std::string& path);
+// What a data file can be refused for.
+enum class DataProblem {
+    Invalid,       // unreadable, an empty line before the last, or a line not of the data form
+    PageTooLarge,  // a page above the part's highest; it has a message of its own
+};
 
-// Checks every line; a page above `dataSize` shows its message (title "Torrin"). Returns False
-// at the first bad line. Only trailing empty lines are allowed.
-bool CheckDataFile(const std::string& path, std::int32_t dataSize, Messages& messages);
+// A data file as one download action reads it, once: its lines up to the first refused one, and
+// why that one was refused. What was checked is what is sent, whatever happens to the file on
+// disk meanwhile.
+struct DataFile {
+    std::vector<DataLine> lines;
+    std::optional<DataProblem> problem;
+
+    bool Accepted() const { return !problem; }
+};
+
+// Reads and checks every line against `dataSize`. Empty lines at the end of the file are left
+// out; one elsewhere is refused.
+DataFile ReadDataFile(const std::string& path, std::int32_t dataSize);
+
+// Shows the message of a page above the part (title "Torrin"); True when the file has no
+// problem.
+bool CheckDataFile(const DataFile& file, Messages& messages);
 
 }  // namespace torrin

@@ -94,13 +94,12 @@ bool VerifyCode(Link& link, const HexFile& file) {
     return result;
 }
 
-bool DownloadData(Link& link, const std::string& path) {
-    const auto lines = ReadDataLines(path);
-    if (!lines) return false;
-    ShowProgressLast(link.progress, static_cast<float>(lines->size()));
+bool DownloadData(Link& link, const DataFile& file) {
+    if (!file.Accepted()) return false;
+    ShowProgressLast(link.progress, static_cast<float>(file.lines.size()));
     bool result = true;
     int sent = 0;
-    for (const auto& line : *lines) {
+    for (const auto& line : file.lines) {
         if (!link.Acknowledged(DataPageFrame(line.page, line.bytes))) result = false;
         link.progress.SetValue(static_cast<float>(++sent));
     }

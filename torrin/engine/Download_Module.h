@@ -30,8 +30,11 @@ bool DownloadCode(Link& link, const HexFile& file);
 // read-backs over the whole image.
 bool VerifyCode(Link& link, const HexFile& file);
 
-// One 'E' frame per data line; a refused frame makes the result False but the rest is still sent.
-bool DownloadData(Link& link, const std::string& path);
+struct DataFile;
+
+// One 'E' frame per data line; a refused frame makes the result False but the rest is still
+// sent. Sends nothing from a file with a problem.
+bool DownloadData(Link& link, const DataFile& file);
 
 // Sets data page 0 to FF FF FF FF, then programs the security byte.
 bool DownloadSecurityBits(Link& link, std::int16_t securityByte);

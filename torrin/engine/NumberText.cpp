@@ -1,8 +1,9 @@
 #include "NumberText.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace torrin {
 
@@ -53,22 +54,29 @@ double LeadingNumber(std::string_view text) {
         while (end < text.size() && IsDigit(text[end])) ++end;
     }
     if (end == 0 || (end == 1 && text[0] == '.')) return 0.0;
-    return std::strtod(std::string(text.substr(0, end)).c_str(), nullptr);
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + end, value);
+    return value;
 }
 
 std::string PlainNumber(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.9f", value);
-    std::string text(buffer);
+    std::array<char, 400> buffer;  // room for any double in fixed notation
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                   std::chars_format::fixed, 9)
+                         .ptr;
+    std::string text(buffer.data(), end);
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();
     return text;
 }
 
 std::string HexText(std::uint32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(value));
-    return buffer;
+    std::array<char, 8> buffer;
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, 16).ptr;
+    std::string text(buffer.data(), end);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c; });
+    return text;
 }
 
 std::optional<std::uint32_t> HexNumber(std::string_view text, std::uint32_t max) {

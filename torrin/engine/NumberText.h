@@ -1,6 +1,6 @@
 #pragma once
 // How the downloader reads numbers from text (file lines, the configuration frame's boxes) and
-// writes them back as text.
+// writes them back as text: always with '.' as the decimal point, whatever the user's locale.
 
 #include <cstdint>
 #include <optional>

@@ -38,6 +38,39 @@ const std::map<std::string, torrin::sim::LinePace> kPaces = {
     {"line-rate", torrin::sim::LinePace::LineRate},
 };
 
+// Links the pseudo-terminal as the port; an empty text when done, else why not. A link already
+// there is replaced only when it is stale (its device is gone, as after a part that was killed);
+// one that leads to a device, another simulated part's or a real port's, is left alone.
+std::string LinkPort(const std::filesystem::path& ports, const std::filesystem::path& link,
+                     const std::filesystem::path& device) {
+    std::error_code error;
+    std::filesystem::create_directories(ports, error);
+    if (error) return "cannot make the ports folder " + ports.string() + ": " + error.message();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::filesystem::create_symlink(device, link, error);
+        if (error != std::errc::file_exists) break;
+        std::error_code ignored;
+        if (std::filesystem::exists(link, ignored)) {
+            const auto used = std::filesystem::read_symlink(link, ignored);
+            return link.string() + " is taken" + (used.empty() ? "" : " by " + used.string()) +
+                   ": end the part that uses it, or choose another --port";
+        }
+        std::filesystem::remove(link, error);
+        if (error) break;
+    }
+    if (!error) return {};
+    return "cannot link " + link.string() + " to " + device.string() + ": " + error.message();
+}
+
+// Removes the link only while it is still this part's: another part or the user may have
+// linked the port anew meanwhile.
+void UnlinkPort(const std::filesystem::path& link, const std::filesystem::path& device) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(link, ignored) == device) {
+        std::filesystem::remove(link, ignored);
+    }
+}
+
 int Usage() {
     std::cerr << "usage: torrin-sim-part [--part 812|816|832] [--port 1-4] [--ports FOLDER]"
                  " [--pace instant|line-rate]\n";
@@ -69,9 +102,11 @@ int main(int argc, char* argv[]) {
     }
     torrin::sim::PtyPart simulated(kParts.at(part), kPaces.at(pace));
     const auto link = ports / ("Com" + port);
-    std::filesystem::create_directories(ports);
-    std::filesystem::remove(link);
-    std::filesystem::create_symlink(simulated.DevicePath(), link);
+    const std::filesystem::path device = simulated.DevicePath();
+    if (const auto problem = LinkPort(ports, link, device); !problem.empty()) {
+        std::cerr << "torrin-sim-part: " << problem << "\n";
+        return 1;
+    }
     std::cout << "Simulated part " << kParts.at(part).identification << " on "
               << simulated.DevicePath() << ", linked as " << link.string() << "; Ctrl-C ends it.\n";
     std::signal(SIGINT, RequestStop);
@@ -81,6 +116,6 @@ int main(int argc, char* argv[]) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ReportNewFrames(simulated, reported);
     }
-    std::filesystem::remove(link);
+    UnlinkPort(link, device);
     return 0;
 }

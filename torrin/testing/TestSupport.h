@@ -3,6 +3,7 @@
 // image and a folder of its own for fixture files.
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -83,6 +84,26 @@ private:
 
 // A HEX file that fills 62 KB (248 pages less the top 6) with 16-byte records.
 std::string FullImageHex();
+
+// The C library's numbers under a locale that writes a decimal comma, as on a German or French
+// desktop, for the lifetime of the object. Where none is installed, one is generated once per
+// test program into a folder of its own (LOCPATH). The test skips with Unavailable() when
+// neither can be had.
+class DecimalCommaLocale {
+public:
+    DecimalCommaLocale();
+    ~DecimalCommaLocale();
+    DecimalCommaLocale(const DecimalCommaLocale&) = delete;
+    DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
+
+    // Empty while the locale is in force; else why it could not be had.
+    const std::string& Unavailable() const { return unavailable_; }
+
+private:
+    std::string savedLocale_;
+    std::optional<std::string> savedLocPath_;
+    std::string unavailable_;
+};
 
 // A folder of its own for one test's fixture files, removed afterwards.
 class TempFolder {

@@ -36,6 +36,15 @@ public:
     bool confirm = true;
 };
 
+// Sizes and places as plain numbers, which a failure prints readably.
+std::pair<int, int> SizeOf(const QRect& rect) {
+    return {rect.width(), rect.height()};
+}
+
+std::array<int, 4> PlaceOf(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
 class TorrinWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { folder.AddConfigurationFiles(); }
@@ -64,6 +73,28 @@ protected:
     QString Text(const char* name) const { return Find<QLineEdit>(name)->text(); }
     bool Checked(const char* name) const { return Find<QAbstractButton>(name)->isChecked(); }
     bool Enabled(const char* name) const { return Find<QWidget>(name)->isEnabled(); }
+    // Typed into the frequency box and left, each text shows as a plain number with the rates
+    // of its clock; a text without a number, or a clock without a rate, leaves the rates alone.
+    void ExpectFrequencyBoxRates() const {
+        struct Case {
+            const char* text;
+            const char* shown;
+            const char* kernel;
+            const char* pc;
+        };
+        for (const auto c :
+             {Case{"11.0592", "11.0592", "9600", "9600"}, Case{"3.6864", "3.6864", "3200", "3200"},
+              Case{"12.582912", "12.582912", "10923", "10473"},
+              Case{"22.1184", "22.1184", "19200", "19200"},
+              Case{"12.5 MHz", "12.5", "10851", "10473"}, Case{"abc", "0", "10851", "10473"},
+              Case{"300", "300", "10851", "10473"}}) {
+            SCOPED_TRACE(c.text);
+            SetText("FrequencyTextbox", c.text);
+            EXPECT_EQ(Text("FrequencyTextbox").toStdString(), c.shown);
+            EXPECT_EQ(Text("KernelBaudrateTextbox").toStdString(), c.kernel);
+            EXPECT_EQ(Text("PCBaudrateTextbox").toStdString(), c.pc);
+        }
+    }
     QStringList StatusLines() const {
         return Find<QPlainTextEdit>("Status")->toPlainText().split('\n');
     }
@@ -155,6 +186,30 @@ TEST_F(TorrinWindowTest, ConfiguredDownloadLogsEveryStep) {
     EXPECT_EQ(part.SecurityByte(), 6);
 }
 
+// The two frames share one place and one size: swapping them leaves the window as it stands, on
+// a window system too (the test runs again under a private X server with a window manager).
+TEST_F(TorrinWindowTest, BothFramesShowAtOneSizeOnAWindowSystem) {
+    Load();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200);
+    const auto size = SizeOf(window.geometry());
+    const auto place = PlaceOf(window.Torrinwindow->geometry());
+    for (const char* close : {"CancelButton", "OKButton"}) {
+        SCOPED_TRACE(close);
+        Click("ConfButton");
+        QTest::qWait(200);
+        EXPECT_TRUE(window.Configuration->isVisible());
+        EXPECT_EQ(SizeOf(window.geometry()), size);
+        EXPECT_EQ(PlaceOf(window.Configuration->geometry()), place);
+        Click(close);
+        QTest::qWait(200);
+        EXPECT_TRUE(window.Torrinwindow->isVisible());
+        EXPECT_EQ(SizeOf(window.geometry()), size);
+        EXPECT_EQ(PlaceOf(window.Torrinwindow->geometry()), place);
+    }
+}
+
 TEST_F(TorrinWindowTest, CancelPutsTheSettingsBackAndShowsTheMainFrame) {
     Load();
     Click("ConfButton");
@@ -171,22 +226,16 @@ TEST_F(TorrinWindowTest, CancelPutsTheSettingsBackAndShowsTheMainFrame) {
 
 TEST_F(TorrinWindowTest, FrequencyBoxSetsTheRatesItsClockGives) {
     Load();
-    struct Case {
-        const char* text;
-        const char* shown;
-        const char* kernel;
-        const char* pc;
-    };
-    for (const auto c :
-         {Case{"12.582912", "12.582912", "10923", "10473"},
-          Case{"22.1184", "22.1184", "19200", "19200"}, Case{"12.5 MHz", "12.5", "10851", "10473"},
-          Case{"abc", "0", "10851", "10473"}, Case{"300", "300", "10851", "10473"}}) {
-        SCOPED_TRACE(c.text);
-        SetText("FrequencyTextbox", c.text);
-        EXPECT_EQ(Text("FrequencyTextbox"), c.shown);
-        EXPECT_EQ(Text("KernelBaudrateTextbox"), c.kernel);
-        EXPECT_EQ(Text("PCBaudrateTextbox"), c.pc);
-    }
+    ExpectFrequencyBoxRates();
+}
+
+// A desktop that writes a decimal comma (the program takes the C library's locale from the
+// environment at start-up) leaves the box and its rates as they are under the C locale.
+TEST_F(TorrinWindowTest, FrequencyBoxSetsTheSameRatesUnderADecimalCommaLocale) {
+    const test::DecimalCommaLocale locale;
+    if (!locale.Unavailable().empty()) GTEST_SKIP() << locale.Unavailable();
+    Load();
+    ExpectFrequencyBoxRates();
 }
 
 TEST_F(TorrinWindowTest, UnusableOtherCrystalIsRefusedAndTheFrameStaysOpen) {

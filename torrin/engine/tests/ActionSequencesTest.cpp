@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ActionSequences.h"
+#include "FailingReads.h"
 #include "FakeView.h"
 #include "SimulatedSerialPort.h"
 
@@ -355,17 +358,22 @@ private:
     int watch_;
 };
 
-// A line that rewrites the HEX file on disk as the first code frame goes out, as a build
-// finishing or an editor saving would: after the check, before any code is sent.
+// A line that rewrites a file on disk as the first frame of the given kinds goes out, as a build
+// finishing or an editor saving would: after the check, before anything of it is sent.
 class RewritingPort : public test::ForwardingPort {
 public:
-    RewritingPort(SerialPort& line, const test::TempFolder& folder, std::string text)
-        : ForwardingPort(line), folder_(folder), text_(std::move(text)) {}
+    RewritingPort(SerialPort& line, const test::TempFolder& folder, std::string name,
+                  std::string text, std::string letters)
+        : ForwardingPort(line),
+          folder_(folder),
+          name_(std::move(name)),
+          text_(std::move(text)),
+          letters_(std::move(letters)) {}
 
     void Write(std::int32_t handle, const std::uint8_t* frame, std::int32_t count) override {
-        const bool code = count > 3 && (frame[1] == 'Q' || frame[3] == 'W');
-        if (code && !rewritten_) {
-            folder_.Write("code.hex", text_);
+        const char letter = count > 3 ? static_cast<char>(frame[1] == 'Q' ? 'Q' : frame[3]) : 0;
+        if (letter != 0 && letters_.find(letter) != std::string::npos && !rewritten_) {
+            folder_.Write(name_, text_);
             rewritten_ = true;
         }
         ForwardingPort::Write(handle, frame, count);
@@ -373,7 +381,9 @@ public:
 
 private:
     const test::TempFolder& folder_;
+    std::string name_;
     std::string text_;
+    std::string letters_;
     bool rewritten_ = false;
 };
 
@@ -401,8 +411,8 @@ TEST_F(ActionSequencesTest, FileRewrittenAfterTheCheckChangesNothingSentOrVerifi
         fresh.SetIdentification(c.part);
         if (c.refusedPage > 0) fresh.FailFrame('Q', c.refusedPage, Fault::Nak);
         sim::SimulatedSerialPort line{fresh};
-        RewritingPort rewriting{line, folder,
-                                ":03000000A1A2A317\r\n:021000001122BB\r\n:00000001FF\r\n"};
+        RewritingPort rewriting{line, folder, "code.hex",
+                                ":03000000A1A2A317\r\n:021000001122BB\r\n:00000001FF\r\n", "QW"};
         hexPath = folder.Write("code.hex", kCode);
         view.files = {hexPath};
         view.log.clear();
@@ -423,6 +433,88 @@ TEST_F(ActionSequencesTest, FileRewrittenAfterTheCheckChangesNothingSentOrVerifi
                                  fresh.CodeByte(0x1000), fresh.CodeByte(0x1001)}),
                     ElementsAre(0x02, 0x30, 0xAB, 0xCD));
         EXPECT_THAT(fresh.FrameErrors(), IsEmpty());
+    }
+}
+
+// The data file is opened once per download action too: the pages sent are those checked.
+TEST_F(ActionSequencesTest, DataFileRewrittenAfterTheCheckChangesNothingSent) {
+    RewritingPort rewriting{port, folder, "data.txt", "0,AA-AA-AA-AA\r\n9999,01-02-03-04\r\n", "E"};
+    g.DownloadMode = kDataOnly;
+    g.LockMode = false;
+    view.files = {dataPath};
+    const ReadCounter counter(dataPath);
+    ASSERT_TRUE(counter.Watching());
+    ActionSequences(g, rewriting, view, folder.Path()).DownloadButton_Click();
+    EXPECT_EQ(counter.Reads(), 1);
+    EXPECT_EQ(view.LogLines(),
+              Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK", Data(),
+                   "Baudrate = 9600... OK", "STARTING USER CODE: ... OK"}));
+    EXPECT_THAT(part.DataPage(0), ElementsAre(0x12, 0x34, 0x56, 0x78));
+    EXPECT_THAT(part.DataPage(300), ElementsAre(0x01, 0x02, 0x03, 0x04));
+}
+
+// A file that is not read whole is refused as a file that fails its check: its messages, its
+// status line, and nothing of it sent. A read that fails part way (a failing USB stick, a network
+// share gone) is no end of the file; a pipe would wait for a writer with the port open, and
+// /dev/zero never ends.
+TEST_F(ActionSequencesTest, FileNotReadWholeIsRefusedAndNothingOfItSent) {
+    struct Case {
+        const char* name;
+        std::function<std::string(ActionSequencesTest&)> hexFile;  // the data file is dataPath
+        bool dataFails;
+        std::optional<off_t> failingAfter;
+    };
+    const auto bigHex = [](ActionSequencesTest& t) {
+        return t.folder.Write("code.hex", test::FullImageHex());
+    };
+    const auto pipe = [](ActionSequencesTest& t) {
+        const auto path = (t.folder.Path() / "code pipe.hex").string();
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        return path;
+    };
+    const auto goodHex = [](ActionSequencesTest& t) { return t.folder.Write("code.hex", kCode); };
+    const std::vector<Case> cases = {
+        {"HEX file, 20 KB of 174 KB read", bigHex, false, 20 * 1024},
+        {"HEX file a named pipe", pipe, false, {}},
+        {"HEX file /dev/zero",
+         [](ActionSequencesTest&) { return std::string("/dev/zero"); },
+         false,
+         {}},
+        {"data file, one line of two read", goodHex, true, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.log.clear();
+        view.shown.clear();
+        const auto heardBefore = part.Commands().size();
+        hexPath = c.hexFile(*this);
+        view.files = {hexPath, dataPath};
+        std::optional<test::FailingReads> failing;
+        if (c.failingAfter) failing.emplace(c.dataFails ? dataPath : hexPath, *c.failingAfter);
+
+        actions.DownloadButton_Click();
+
+        if (failing) {
+            EXPECT_GE(failing->Failures(), 1);
+        }
+        const auto heard = part.Commands().substr(heardBefore);
+        if (c.dataFails) {
+            EXPECT_EQ(view.LogLines(),
+                      Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK", Code(),
+                           "VERIFYING USER CODE: ... OK",
+                           "Downloading the data file: " + dataPath + " ...failed",
+                           "Baudrate = 9600... OK"}));
+            EXPECT_THAT(view.shown,
+                        ElementsAre(ShownMessage{"Invalid Dataflash TXT File", "Warning"}));
+            EXPECT_EQ(heard.find_first_of("ES"), std::string::npos) << heard;
+        } else {
+            EXPECT_EQ(view.LogLines(),
+                      Log({"Baudrate = 115200... OK", "ERASING CODE AND DATA... OK",
+                           "failed......error in hex file", "Baudrate = 9600... OK"}));
+            EXPECT_THAT(view.shown, ElementsAre(ShownMessage{"Invalid Hex File", "Warning"}));
+            EXPECT_EQ(heard.find_first_of("QWVES"), std::string::npos) << heard;
+        }
+        EXPECT_FALSE(port.IsOpen());
     }
 }
 

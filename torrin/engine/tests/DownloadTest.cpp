@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "DataFile.h"
 #include "Download_Module.h"
 #include "HexFile.h"
 #include "Run_Module.h"
@@ -257,9 +258,9 @@ TEST_F(VerifyTest, DetectsCodeThePartDoesNotHold) {
 
 TEST_F(DownloadTest, DataDownloadSendsEveryLineEvenAfterARefusal) {
     part.FailFrame('E', 2, Fault::Nak);
-    const auto path =
-        folder.Write("data.txt", "0,12-34-56-78\r\n\r\n5,AA-BB-CC-DD\r\n300,01-02-03-04\r\n");
-    EXPECT_FALSE(DownloadData(link, path));
+    const auto file = ReadDataFile(
+        folder.Write("data.txt", "0,12-34-56-78\r\n5,AA-BB-CC-DD\r\n300,01-02-03-04\r\n"), 1023);
+    EXPECT_FALSE(DownloadData(link, file));
     EXPECT_THAT(part.DataPage(0), ElementsAre(0x12, 0x34, 0x56, 0x78));
     EXPECT_THAT(part.DataPage(5), ElementsAre(0xFF, 0xFF, 0xFF, 0xFF));
     EXPECT_THAT(part.DataPage(300), ElementsAre(0x01, 0x02, 0x03, 0x04));
@@ -268,9 +269,16 @@ TEST_F(DownloadTest, DataDownloadSendsEveryLineEvenAfterARefusal) {
                                             "Value 2", "Value 3", "Visible 0"));
 }
 
-TEST_F(DownloadTest, DataDownloadSendsNothingFromABadFile) {
-    EXPECT_FALSE(DownloadData(link, folder.Write("data.txt", "0,12-34-56-78\r\n1,00-00-00\r\n")));
-    EXPECT_THAT(port.Written(), IsEmpty());
+// What the check refuses is never sent: a bad line, an empty one before the end, a page above
+// the part's highest.
+TEST_F(DownloadTest, DataDownloadSendsNothingFromARefusedFile) {
+    for (const char* text :
+         {"0,12-34-56-78\r\n1,00-00-00\r\n", "0,12-34-56-78\r\n\r\n1,00-00-00-00\r\n",
+          "0,12-34-56-78\r\n256,00-00-00-00\r\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(DownloadData(link, ReadDataFile(folder.Write("data.txt", text), 255)));
+        EXPECT_THAT(port.Written(), IsEmpty());
+    }
 }
 
 TEST_F(DownloadTest, SecurityBitsClearDataPage0ThenProgramTheByte) {

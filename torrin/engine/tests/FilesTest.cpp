@@ -1,13 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <tuple>
 
 #include "CodeImage.h"
 #include "DataFile.h"
+#include "FailingReads.h"
 #include "HexFile.h"
 #include "TestSupport.h"
+#include "TextLines.h"
 
 namespace torrin {
 namespace {
@@ -241,7 +245,8 @@ TEST_P(CheckDataFileTest, AcceptsOrRefusesWithItsMessages) {
     TempFolder folder;
     RecordingMessages messages;
     const auto& c = GetParam();
-    EXPECT_EQ(CheckDataFile(folder.Write("data.txt", c.text), 255, messages), c.accepted);
+    EXPECT_EQ(CheckDataFile(ReadDataFile(folder.Write("data.txt", c.text), 255), messages),
+              c.accepted);
     EXPECT_EQ(messages.shown, c.messages);
 }
 
@@ -269,14 +274,58 @@ TEST(DataFile, LineGivesPageAndBytes) {
     EXPECT_THAT(line->bytes, ElementsAre(0x12, 0x34, 0x56, 0x78));
 }
 
-TEST(DataFile, DownloadReadsNonEmptyLinesOnly) {
+// Reading stops at the first refused line, with why it was refused; the lines before it are
+// kept, and only empty lines at the end are left out.
+TEST(DataFile, KeepsItsLinesUpToTheFirstRefusedOne) {
+    struct Case {
+        const char* text;
+        std::vector<std::int32_t> pages;
+        std::optional<DataProblem> problem;
+    };
+    using enum DataProblem;
     TempFolder folder;
-    const auto lines = ReadDataLines(folder.Write("data.txt", "\r\n7,01-02-03-04\r\n\r\n"));
-    ASSERT_TRUE(lines);
-    ASSERT_EQ(lines->size(), 1u);
-    EXPECT_EQ(lines->front().page, 7);
-    EXPECT_THAT(ReadDataLines(folder.Write("bad.txt", "7,01-02-03-0x\r\n")),
-                ::testing::Eq(std::nullopt));
+    for (const auto& c : {Case{"7,01-02-03-04\r\n8,01-02-03-04\r\n\r\n", {7, 8}, {}},
+                          Case{"7,01-02-03-04\r\n\r\n8,01-02-03-04\r\n", {7}, Invalid},
+                          Case{"\r\n7,01-02-03-04\r\n", {}, Invalid},
+                          Case{"7,01-02-03-04\r\n256,01-02-03-04\r\n", {7}, PageTooLarge},
+                          Case{"7,01-02-03-0x\r\n", {}, Invalid}}) {
+        SCOPED_TRACE(c.text);
+        const auto file = ReadDataFile(folder.Write("data.txt", c.text), 255);
+        std::vector<std::int32_t> pages;
+        for (const auto& line : file.lines) pages.push_back(line.page);
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(file.problem, c.problem);
+    }
+    EXPECT_EQ(ReadDataFile("/nonexistent/data.txt", 255).problem, Invalid);
+}
+
+// A file counts as read only at a clean end. What could make the open wait or never end is
+// refused before it is opened, a file far larger than any image at once, and a read that fails
+// part way is no end of the file.
+TEST(TextFiles, OnlyARegularFileReadToItsEndIsRead) {
+    TempFolder folder;
+    const auto hex = folder.Write("code.hex", test::FullImageHex());
+    ASSERT_GT(std::filesystem::file_size(hex), 150'000u);
+    const auto whole = ReadTextLines(hex);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), 3873u);
+    {
+        const test::FailingReads failing(hex, 20 * 1024);
+        EXPECT_EQ(ReadTextLines(hex), std::nullopt);
+        EXPECT_EQ(failing.Failures(), 1);
+    }
+
+    const auto pipe = (folder.Path() / "pipe.hex").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(ReadTextLines(pipe), std::nullopt);
+    EXPECT_EQ(ReadTextLines("/dev/zero"), std::nullopt);
+    EXPECT_EQ(ReadTextLines(folder.Path().string()), std::nullopt);
+
+    const auto large = folder.Write("large.hex", "");
+    std::filesystem::resize_file(large, kLargestTextFile + 1);
+    EXPECT_EQ(ReadTextLines(large), std::nullopt);
+    std::filesystem::resize_file(large, kLargestTextFile);
+    EXPECT_NE(ReadTextLines(large), std::nullopt);
 }
 
 }  // namespace

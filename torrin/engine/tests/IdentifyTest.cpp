@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CrystalRates.h"
+#include "NumberText.h"
 #include "Reset_Module.h"
 #include "SimulatedSerialPort.h"
 #include "TestSupport.h"
@@ -207,6 +208,36 @@ TEST_F(IdentifyTest, OtherCrystalTakesTheFrequencyBoxAndSkipsTheClockLine) {
     EXPECT_EQ(g.CrystalType, 2);
     EXPECT_EQ(g.CoreFrequency, 12582912);
     EXPECT_EQ(g.PCBaudrate, 10473);
+}
+
+// A desktop that writes a decimal comma changes none of the crystal's figures: the frequency
+// keeps its fraction, so the rates and the Timer-3 values are those of the C locale.
+TEST_F(IdentifyTest, CrystalFiguresAreTheSameUnderADecimalCommaLocale) {
+    const test::DecimalCommaLocale locale;
+    if (!locale.Unavailable().empty()) GTEST_SKIP() << locale.Unavailable();
+    struct Case {
+        const char* text;
+        const char* plain;
+        std::int32_t kernel;
+        std::int32_t pc;
+    };
+    for (const auto c :
+         {Case{"11.0592", "11.0592", 9600, 9600}, Case{"22.1184", "22.1184", 19200, 19200},
+          Case{"12.582912", "12.582912", 10923, 10473}, Case{"3.6864", "3.6864", 3200, 3200},
+          Case{"12.5 MHz", "12.5", 10851, 10473}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PlainNumber(LeadingNumber(c.text)), c.plain);
+        const auto core = CoreFrequencyOf(LeadingNumber(c.text));
+        ASSERT_TRUE(core);
+        EXPECT_EQ(KernelBaudrateFor(*core), c.kernel);
+        EXPECT_EQ(PCBaudrateFor(*core), c.pc);
+    }
+    WriteFile(kZeph812);
+    g.CrystalType = 2;
+    EXPECT_TRUE(Identify("12.582912"));
+    EXPECT_EQ(g.PCBaudrate, 10473);
+    EXPECT_EQ(g.T3CON, 0x81);
+    EXPECT_EQ(g.T3FD, 0x2D);
 }
 
 TEST_F(IdentifyTest, OtherCrystalWithAnUnusableFrequencyIsRefused) {
