@@ -489,7 +489,7 @@ TEST_F(AdcFrmTest, AResultsFileTheUserMayNotWriteIsRefusedAndKept) {
 TEST_F(AdcFrmTest, ANamedPipeIsRefusedAtOnce) {
     LoadReady();
     QTemporaryDir dir;
-    const NamedPipe pipe(dir.filePath("cdc.txt").toStdString());
+    const NamedPipe pipe(dir.filePath("cdc results.txt").toStdString());
     if (!pipe.Failure().empty()) GTEST_SKIP() << pipe.Failure();
     seams.files.Answer(pipe.Path().string());
     frm.ChkSaveResults->click();

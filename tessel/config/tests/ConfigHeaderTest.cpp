@@ -221,7 +221,7 @@ TEST_F(CreateConfigFileTest, FileTheUserMayNotWriteIsRefusedAndKept) {
 }
 
 TEST_F(CreateConfigFileTest, ANamedPipeIsRefusedAtOnce) {
-    const NamedPipe pipe(PathOf("config.h"));
+    const NamedPipe pipe(PathOf("chip config.h"));
     if (!pipe.Failure().empty()) GTEST_SKIP() << pipe.Failure();
     seams.files.Answer(pipe.Path().string());
     Create();

@@ -441,7 +441,7 @@ TEST_F(RegCtrlFrmTest, SaveRefusesAFileTheUserMayNotWriteAndSaysSo) {
 }
 
 TEST_F(RegCtrlFrmTest, SaveAndLoadRefuseANamedPipeAtOnce) {
-    const testing::NamedPipe pipe(Path("setup.txt"));
+    const testing::NamedPipe pipe(Path("register setup.txt"));
     if (!pipe.Failure().empty()) GTEST_SKIP() << pipe.Failure();
     services.files.Answer(pipe.Path().string());
     form.cmdSave->click();

@@ -624,7 +624,7 @@ TEST_F(StageReadingLoopTest, AResultsFileDeletedWhileRecordingEndsTheRecording) 
 TEST_F(StageReadingLoopTest, ANamedPipeIsRefusedAtOnce) {
     OpenReady(3);
     QTemporaryDir dir;
-    const NamedPipe pipe(dir.filePath("stage3.txt").toStdString());
+    const NamedPipe pipe(dir.filePath("stage 3 results.txt").toStdString());
     if (!pipe.Failure().empty()) GTEST_SKIP() << pipe.Failure();
     seams.files.Answer(pipe.Path().string());
     frm.ChkSaveResults->click();

@@ -4,9 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,8 +204,8 @@ TEST_F(UserFilesTest, APathThatNamesNoPlainFileIsRefusedAtOnce) {
     const std::vector<NoPlainFile> cases{
         {"a named pipe",
          [&](const fs::path& d) {
-             pipe.emplace(d / "pipe.txt");
-             return d / "pipe.txt";
+             pipe.emplace(d / "named pipe.txt");
+             return d / "named pipe.txt";
          }},
         {"a link to a named pipe",
          [&](const fs::path& d) {
@@ -350,6 +353,102 @@ TEST_F(UserFilesTest, ALoadReadsAPlainFileToItsEnd) {
     EXPECT_EQ(read, "1\r\n2\r\n");
     EXPECT_FALSE(file.Failed());
     EXPECT_FALSE(FileLoad((folder_ / "absent.txt").string()).IsOpen());
+}
+
+// A disk that is really full: a small file system that a child process mounts in a user and
+// mount namespace of its own, seen by no one else. The child runs the checks and reports each
+// that failed as a bit of its exit status.
+enum FullDiskFailure : int {
+    kInPlaceSaveClaimed = 1,
+    kInPlaceFileChanged = 2,
+    kBesideSaveClaimed = 4,
+    kBesideFileChanged = 8,
+    kLineClaimed = 16,
+    kLineLeftCut = 32,
+    kDiskNotFilled = 64,
+    kNoDiskOfItsOwn = 128,
+};
+
+bool WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+// Takes every block left on the disk.
+bool Fill(const fs::path& disk) {
+    const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const bool full = errno == ENOSPC && ::write(fd, "f", 1) < 0;
+    ::close(fd);
+    return full;
+}
+
+int FullDiskChecks(const fs::path& disk) {
+    const std::string old(100, 'o');
+    const std::string larger(20000, 'n');
+    WriteText(disk / "linked.txt", old);
+    fs::create_hard_link(disk / "linked.txt", disk / "other name.txt");
+    WriteText(disk / "plain.txt", old);
+    LineFile results;
+    results.Open((disk / "results.txt").string());
+    results.Append("header\r\n");
+    if (!Fill(disk)) return kDiskNotFilled;
+
+    int failures = 0;
+    if (SaveFile((disk / "linked.txt").string(), larger)) failures |= kInPlaceSaveClaimed;
+    if (Bytes(disk / "other name.txt") != old) failures |= kInPlaceFileChanged;
+    if (SaveFile((disk / "plain.txt").string(), larger)) failures |= kBesideSaveClaimed;
+    if (Bytes(disk / "plain.txt") != old) failures |= kBesideFileChanged;
+    // The line's first part fits in the block the header began.
+    if (results.Append(std::string(6000, 'x') + "\r\n")) failures |= kLineClaimed;
+    if (Bytes(disk / "results.txt") != "header\r\n") failures |= kLineLeftCut;
+    return failures;
+}
+
+bool WriteProcFile(const char* file, const std::string& text) {
+    const int fd = ::open(file, O_WRONLY);
+    const bool written =
+        fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) ::close(fd);
+    return written;
+}
+
+// In the child: a namespace of its own, the small disk mounted on the folder, the checks.
+[[noreturn]] void RunOnASmallDisk(const fs::path& disk) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const bool mounted = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                         WriteProcFile("/proc/self/setgroups", "deny") &&
+                         WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+                         WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
+                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         ::mount("tessel-full-disk", disk.c_str(), "tmpfs", 0, "size=64k") == 0;
+    std::_Exit(mounted ? FullDiskChecks(disk) : kNoDiskOfItsOwn);
+}
+
+TEST(FullDiskTest, ASaveOrALineThatDoesNotFitLeavesEveryFileAsItWas) {
+    char name[] = "/tmp/tessel-disk-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const fs::path disk = name;
+    const pid_t child = ::fork();
+    if (child == 0) RunOnASmallDisk(disk);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::remove_all(disk);
+    ASSERT_TRUE(WIFEXITED(status)) << "the checks ended by signal " << WTERMSIG(status);
+    const int failures = WEXITSTATUS(status);
+    if (failures == kNoDiskOfItsOwn) GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(failures & kDiskNotFilled, 0) << "the small disk could not be filled";
+    EXPECT_EQ(failures & kInPlaceSaveClaimed, 0) << "a save in place that did not fit succeeded";
+    EXPECT_EQ(failures & kInPlaceFileChanged, 0) << "a save in place that did not fit cut the file";
+    EXPECT_EQ(failures & kBesideSaveClaimed, 0) << "a save beside that did not fit succeeded";
+    EXPECT_EQ(failures & kBesideFileChanged, 0)
+        << "a save beside that did not fit changed the file";
+    EXPECT_EQ(failures & kLineClaimed, 0) << "a line that did not fit was taken";
+    EXPECT_EQ(failures & kLineLeftCut, 0) << "a line that did not fit left a cut line";
 }
 
 // A plain file whose first read fails: the process's own memory at address 0.
