@@ -1,8 +1,6 @@
 #include "CdcResultsFile.h"
 
-#include "FileSave.h"
 #include "NumberText.h"
-#include "Platform.h"
 
 namespace tessel {
 
@@ -34,15 +32,7 @@ std::string CdcRecordLine(const ConverterRecord& record) {
 }
 
 bool CdcResultsFile::Open(const std::string& path) {
-    Close();
-    out_ = platform::OpenEmptied(path);
-    if (out_ == nullptr) return false;
-    closerId_ = platform::RegisterOpenFile([this] {
-        closerId_ = -1;
-        std::fclose(out_);
-        out_ = nullptr;
-    });
-    if (WriteLine(CdcHeaderLine())) return true;
+    if (file_.Open(path) && WriteLine(CdcHeaderLine())) return true;
     Close();
     return false;
 }
@@ -51,18 +41,10 @@ bool CdcResultsFile::Write(const ConverterRecord& record) {
     return IsOpen() && WriteLine(CdcRecordLine(record));
 }
 
+// Each line goes to the system at once, so that a full disk shows at the record that did not
+// fit, and what was written survives a program that ends.
 bool CdcResultsFile::WriteLine(const std::string& line) {
-    // Flushed line by line so that a full disk shows at the record that did not fit, and what
-    // was written survives a program that ends.
-    const std::string text = line + "\r\n";
-    return std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0;
-}
-
-void CdcResultsFile::Close() {
-    if (closerId_ >= 0) platform::UnregisterOpenFile(closerId_);
-    closerId_ = -1;
-    if (out_ != nullptr) std::fclose(out_);
-    out_ = nullptr;
+    return file_.Append(line + "\r\n");
 }
 
 }  // namespace tessel

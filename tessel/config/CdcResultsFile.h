@@ -6,8 +6,9 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+
+#include "LineFile.h"
 
 namespace tessel {
 
@@ -23,24 +24,19 @@ std::string CdcRecordLine(const ConverterRecord& record);
 // The file while it is open. The program's end closes it too.
 class CdcResultsFile {
 public:
-    CdcResultsFile() = default;
-    ~CdcResultsFile() { Close(); }
-    CdcResultsFile(const CdcResultsFile&) = delete;
-    CdcResultsFile& operator=(const CdcResultsFile&) = delete;
-
     // Creates the file, or empties it, and writes the header line. False, with no file left
     // open, when either fails.
     bool Open(const std::string& path);
-    bool IsOpen() const { return out_ != nullptr; }
-    // Appends the record's line; false when it did not reach the file.
+    bool IsOpen() const { return file_.IsOpen(); }
+    // Appends the record's line; false when it did not reach the file whole or the file is
+    // gone. The file then still ends with the last whole line.
     bool Write(const ConverterRecord& record);
-    void Close();
+    void Close() { file_.Close(); }
 
 private:
     bool WriteLine(const std::string& line);
 
-    std::FILE* out_ = nullptr;
-    int closerId_ = -1;
+    platform::LineFile file_;
 };
 
 }  // namespace tessel

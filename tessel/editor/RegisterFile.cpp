@@ -1,9 +1,9 @@
 #include "RegisterFile.h"
 
 #include <array>
-#include <fstream>
 #include <string>
 
+#include "FileLoad.h"
 #include "NumberText.h"
 
 namespace tessel {
@@ -96,10 +96,10 @@ std::vector<std::int32_t> RegisterFileValues(std::istream& in) {
 }
 
 std::optional<std::vector<std::int32_t>> LoadRegisterFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::vector<std::int32_t> values = RegisterFileValues(file);
-    if (file.bad()) return std::nullopt;
+    platform::FileLoad file(path);
+    if (!file.IsOpen()) return std::nullopt;
+    std::vector<std::int32_t> values = RegisterFileValues(file.Stream());
+    if (file.Failed()) return std::nullopt;
     return values;
 }
 

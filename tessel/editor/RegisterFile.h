@@ -40,7 +40,8 @@ std::int32_t RegisterLineValue(std::string_view line);
 // mean the stream ended early and the file cannot be loaded whole.
 std::vector<std::int32_t> RegisterFileValues(std::istream& in);
 
-// RegisterFileValues of a file; nothing when it cannot be opened or read.
+// RegisterFileValues of a file; nothing when it names no plain file, cannot be opened, or a
+// read fails before the values are in.
 std::optional<std::vector<std::int32_t>> LoadRegisterFile(const std::string& path);
 
 }  // namespace tessel

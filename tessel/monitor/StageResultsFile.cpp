@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include "FileSave.h"
 #include "NumberText.h"
-#include "Platform.h"
 
 namespace tessel {
 
@@ -33,31 +31,13 @@ void StageResultsFile::LineText::Append(std::string_view text) {
 }
 
 bool StageResultsFile::Create(const std::string& path) {
-    Close();
-    file_ = platform::OpenEmptied(path);
-    if (file_ == nullptr) return false;
-    closerId_ = platform::RegisterOpenFile([this] { Close(); });
-    if (Write(HeaderLine())) return true;
+    if (file_.Open(path) && file_.Append(HeaderLine())) return true;
     Close();
     return false;
 }
 
 bool StageResultsFile::WriteRecord(const TracedValues& values) {
-    return IsOpen() && Write(LineText(values).View());
-}
-
-bool StageResultsFile::Write(std::string_view line) {
-    return std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-           std::fflush(file_) == 0;
-}
-
-void StageResultsFile::Close() {
-    if (file_ == nullptr) return;
-    std::fclose(file_);
-    file_ = nullptr;
-    // The program's end runs the closer and forgets it by itself.
-    if (closerId_ >= 0) platform::UnregisterOpenFile(closerId_);
-    closerId_ = -1;
+    return file_.Append(LineText(values).View());
 }
 
 }  // namespace tessel

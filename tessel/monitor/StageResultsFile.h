@@ -4,30 +4,26 @@
 // fatal failure closes it too.
 
 #include <array>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "LineFile.h"
 #include "StageRecords.h"
 
 namespace tessel {
 
 class StageResultsFile {
 public:
-    StageResultsFile() = default;
-    ~StageResultsFile() { Close(); }
-    StageResultsFile(const StageResultsFile&) = delete;
-    StageResultsFile& operator=(const StageResultsFile&) = delete;
-
     // Creates the file (an existing one is emptied) and writes the header. False when the
     // file cannot be made or the header not written; then nothing stays open.
     bool Create(const std::string& path);
     // Writes one record line and hands it to the system at once, so that a full disk or a
-    // vanished file shows at this line. False when it did not reach the file.
+    // vanished file shows at this line. False when it did not reach the file whole or the file
+    // is gone; the file then still ends with the last whole line.
     bool WriteRecord(const TracedValues& values);
     // Closing a file that is not open does nothing.
-    void Close();
-    bool IsOpen() const { return file_ != nullptr; }
+    void Close() { file_.Close(); }
+    bool IsOpen() const { return file_.IsOpen(); }
 
     static std::string HeaderLine();
     static std::string RecordLine(const TracedValues& values);
@@ -46,10 +42,7 @@ private:
         std::size_t size_ = 0;
     };
 
-    bool Write(std::string_view line);
-
-    std::FILE* file_ = nullptr;
-    int closerId_ = -1;
+    platform::LineFile file_;
 };
 
 }  // namespace tessel

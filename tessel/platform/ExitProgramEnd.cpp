@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +20,9 @@ void InstallProductionServices() {
     static QtFileDialogs files;
     static ExitProgramEnd end;
     Install({&clock, &pump, &boxes, &files, &end});
+    // Under a file-size limit the write that passes it fails, as on a full disk, and the
+    // window says so; the program does not end on it.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace tessel::platform

@@ -1,37 +1,38 @@
 #include "FileSave.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
+#include "RegularFile.h"
+
 namespace tessel::platform {
 
 namespace {
-
-// Opens the file the user names, through any link, for writing. Opening it is what asks the
-// system whether the user may write it.
-int OpenForWriting(const std::string& path, int flags) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-}
-
-bool WriteAll(int fd, std::string_view content) {
-    while (!content.empty()) {
-        const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return false;
-        content.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
 
 // The file a link names, so that the new content takes its place and the link stays.
 std::string FileBehindLinks(const std::string& path) {
     std::error_code error;
     const std::filesystem::path file = std::filesystem::canonical(path, error);
     return error ? path : file.string();
+}
+
+// Opens the file the user names for writing, creating it where there is none; created says
+// whether it did. Opening it is what asks the system whether the user may write it.
+int OpenForSaving(const std::string& path, bool& created) {
+    created = false;
+    int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (fd >= 0) {
+        created = true;
+        return fd;
+    }
+    // An existing file, or a link whose file is still to be made.
+    if (errno == EEXIST) fd = OpenRegularFile(path, O_WRONLY | O_CREAT);
+    return fd;
 }
 
 enum class Replacement { kDone, kFailed, kNotBeside };
@@ -48,11 +49,11 @@ int CreateTemporaryBeside(const std::string& target, std::string& tempPath) {
 
 // Writes the content to a new file beside the target, with the target's owner and mode, and
 // renames it over the target. Not beside when the new file cannot be made or cannot take the
-// target's owner, or when the target is no plain file of one name: a rename would lose what
-// only the file itself keeps.
+// target's owner, or when the target has other names: a rename would lose what only the file
+// itself keeps.
 Replacement ReplaceBeside(const std::string& target, const struct stat& old,
                           std::string_view content) {
-    if (!S_ISREG(old.st_mode) || old.st_nlink != 1) return Replacement::kNotBeside;
+    if (old.st_nlink != 1) return Replacement::kNotBeside;
     std::string tempPath;
     const int fd = CreateTemporaryBeside(target, tempPath);
     if (fd < 0) return Replacement::kNotBeside;
@@ -70,39 +71,60 @@ Replacement ReplaceBeside(const std::string& target, const struct stat& old,
     return Replacement::kFailed;
 }
 
-bool WriteInPlace(int fd, std::string_view content) {
-    return ::ftruncate(fd, 0) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+// A write past the process's file-size limit fails part way, also inside a file already
+// longer than the limit, where no reservation is asked for.
+bool WithinSizeLimit(off_t size) {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           static_cast<rlim_t>(size) <= limit.rlim_cur;
+}
+
+// The blocks past the old end are taken before the old content is touched; a disk too full
+// for them, or a file-size limit, refuses them here.
+bool ReserveRoom(int fd, const struct stat& old, off_t size) {
+    if (size > old.st_size && ::posix_fallocate(fd, old.st_size, size - old.st_size) != 0) {
+        return false;
+    }
+    return WithinSizeLimit(size);
+}
+
+// Makes sure the new content fits before the old is touched; a failed reservation gives back
+// what it took. Only then is the new content written over the old and the rest of the old cut
+// off.
+bool WriteInPlace(int fd, const struct stat& old, std::string_view content) {
+    const auto size = static_cast<off_t>(content.size());
+    if (!ReserveRoom(fd, old, size)) {
+        if (size > old.st_size) ::ftruncate(fd, old.st_size);
+        return false;
+    }
+    return WriteAll(fd, content) && ::ftruncate(fd, size) == 0 && ::fsync(fd) == 0;
+}
+
+bool Save(int fd, const std::string& target, std::string_view content) {
+    struct stat old {};
+    if (::fstat(fd, &old) != 0) return false;
+    switch (ReplaceBeside(target, old, content)) {
+        case Replacement::kDone:
+            return true;
+        case Replacement::kFailed:
+            return false;
+        case Replacement::kNotBeside:
+            break;
+    }
+    return WriteInPlace(fd, old, content);
 }
 
 }  // namespace
 
 bool SaveFile(const std::string& path, std::string_view content) {
-    const int fd = OpenForWriting(path, 0);
+    bool created = false;
+    const int fd = OpenForSaving(path, created);
     if (fd < 0) return false;
-    struct stat old {};
-    bool saved = false;
-    if (::fstat(fd, &old) == 0) {
-        switch (ReplaceBeside(FileBehindLinks(path), old, content)) {
-            case Replacement::kDone:
-                saved = true;
-                break;
-            case Replacement::kFailed:
-                break;
-            case Replacement::kNotBeside:
-                saved = WriteInPlace(fd, content);
-                break;
-        }
-    }
+    const std::string target = FileBehindLinks(path);
+    const bool saved = Save(fd, target, content);
     const bool closed = ::close(fd) == 0;
+    if (!saved && created) ::unlink(target.c_str());
     return saved && closed;
-}
-
-std::FILE* OpenEmptied(const std::string& path) {
-    const int fd = OpenForWriting(path, O_TRUNC);
-    if (fd < 0) return nullptr;
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) ::close(fd);
-    return file;
 }
 
 }  // namespace tessel::platform

@@ -1,6 +1,3 @@
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QLabel>
 #include <QPixmap>
@@ -14,6 +11,8 @@
 #include "BoardRegisters.h"
 #include "CdcResultsFile.h"
 #include "ChipRegisters.h"
+#include "FileSizeLimit.h"
+#include "NamedPipe.h"
 #include "OrdinaryUser.h"
 
 namespace tessel {
@@ -487,34 +486,28 @@ TEST_F(AdcFrmTest, AResultsFileTheUserMayNotWriteIsRefusedAndKept) {
     EXPECT_EQ(FileBytes(path.string()), "old results\r\n");
 }
 
-// Lets the process's files grow no further than their present size while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousSignal_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limited = previous_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        signal(SIGXFSZ, previousSignal_);
-    }
-
-private:
-    rlimit previous_{};
-    sighandler_t previousSignal_;
-};
+TEST_F(AdcFrmTest, ANamedPipeIsRefusedAtOnce) {
+    LoadReady();
+    QTemporaryDir dir;
+    const NamedPipe pipe(dir.filePath("cdc results.txt").toStdString());
+    if (!pipe.Failure().empty()) GTEST_SKIP() << pipe.Failure();
+    seams.files.Answer(pipe.Path().string());
+    frm.ChkSaveResults->click();
+    EXPECT_FALSE(pipe.Waited());
+    EXPECT_FALSE(frm.ChkSaveResults->isChecked());
+    EXPECT_FALSE(frm.ResultsFileOpen());
+    EXPECT_EQ(seams.boxes.Shown(),
+              (std::vector<ShownMessage>{{"Error: Cannot Save Values to File", 0, "Tessel"}}));
+}
 
 TEST_F(AdcFrmTest, ALineThatDoesNotReachTheFileStopsLoggingButNotReading) {
     LoadReady();
     QTemporaryDir dir;
     const std::string path = SaveResultsTo(dir);
     std::optional<FileSizeLimit> full;
-    // The disk fills up after pass 4's line; pass 7's cannot be written.
+    // The disk fills up after pass 4's line and 12 bytes of pass 7's.
     ReadUntil(12, [&](int pass) {
-        if (pass == 5) full.emplace(FileBytes(path).size());
+        if (pass == 5) full.emplace(FileBytes(path).size() + 12);
     });
     full.reset();
     EXPECT_FALSE(seams.end.Status().has_value());
@@ -522,7 +515,24 @@ TEST_F(AdcFrmTest, ALineThatDoesNotReachTheFileStopsLoggingButNotReading) {
               (std::vector<ShownMessage>{{"Error: Cannot Save Values to File", 0, "Tessel"}}));
     EXPECT_FALSE(frm.ChkSaveResults->isChecked());
     EXPECT_FALSE(frm.ResultsFileOpen());
+    // The file ends with the last whole line.
     EXPECT_EQ(FileBytes(path), ResultsFile(RecordsOfPasses({4})));
+    ExpectCharted(RecordsOfPasses({4, 7, 10}));
+}
+
+TEST_F(AdcFrmTest, AResultsFileDeletedWhileLoggingStopsLoggingButNotReading) {
+    LoadReady();
+    QTemporaryDir dir;
+    const std::string path = SaveResultsTo(dir);
+    ReadUntil(12, [&](int pass) {
+        if (pass == 5) std::filesystem::remove(path);
+    });
+    EXPECT_FALSE(seams.end.Status().has_value());
+    EXPECT_EQ(seams.boxes.Shown(),
+              (std::vector<ShownMessage>{{"Error: Cannot Save Values to File", 0, "Tessel"}}));
+    EXPECT_FALSE(frm.ChkSaveResults->isChecked());
+    EXPECT_FALSE(frm.ResultsFileOpen());
+    EXPECT_FALSE(std::filesystem::exists(path));
     ExpectCharted(RecordsOfPasses({4, 7, 10}));
 }
 

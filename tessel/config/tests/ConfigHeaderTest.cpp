@@ -7,6 +7,7 @@
 #include "BoardFixture.h"
 #include "CommonDialog.h"
 #include "ConfigHeader.h"
+#include "NamedPipe.h"
 #include "OrdinaryUser.h"
 
 namespace tessel {
@@ -217,6 +218,16 @@ TEST_F(CreateConfigFileTest, FileTheUserMayNotWriteIsRefusedAndKept) {
     Create();
     EXPECT_EQ(Shown(), std::vector<ShownMessage>{kWritingError});
     EXPECT_EQ(ReadFile(path.string()), "old content");
+}
+
+TEST_F(CreateConfigFileTest, ANamedPipeIsRefusedAtOnce) {
+    const NamedPipe pipe(PathOf("chip config.h"));
+    if (!pipe.Failure().empty()) GTEST_SKIP() << pipe.Failure();
+    seams.files.Answer(pipe.Path().string());
+    Create();
+    EXPECT_FALSE(pipe.Waited());
+    EXPECT_EQ(Shown(), std::vector<ShownMessage>{kWritingError});
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe.Path()));
 }
 
 // A reply that stores no values must not become a header of made-up values, nor cost the

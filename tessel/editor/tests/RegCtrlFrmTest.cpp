@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "FakeUsbLibrary.h"
+#include "NamedPipe.h"
 #include "NumberText.h"
 #include "OrdinaryUser.h"
 #include "RegCtrlFrm.h"
@@ -437,6 +438,21 @@ TEST_F(RegCtrlFrmTest, SaveRefusesAFileTheUserMayNotWriteAndSaysSo) {
     form.cmdSave_Click();
     EXPECT_EQ(services.boxes.Shown(), std::vector<ShownMessage>{kFileError});
     EXPECT_EQ(FileBytes(path.string()), "old setup\r\n");
+}
+
+TEST_F(RegCtrlFrmTest, SaveAndLoadRefuseANamedPipeAtOnce) {
+    const testing::NamedPipe pipe(Path("register setup.txt"));
+    if (!pipe.Failure().empty()) GTEST_SKIP() << pipe.Failure();
+    services.files.Answer(pipe.Path().string());
+    form.cmdSave->click();
+    services.files.Answer(pipe.Path().string());
+    form.cmdLoad->click();
+    EXPECT_FALSE(pipe.Waited());
+    EXPECT_EQ(services.boxes.Shown(), (std::vector<ShownMessage>{kFileError, kFileError}));
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_TRUE(fs::is_fifo(pipe.Path()));
+    services.clock.Advance(200);
+    EXPECT_EQ(form.LoadLed->Value(), 0);
 }
 
 TEST_F(RegCtrlFrmTest, CloseClosesTheWindow) {

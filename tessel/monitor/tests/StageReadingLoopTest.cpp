@@ -1,12 +1,11 @@
-#include <sys/resource.h>
-
 #include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "FileSizeLimit.h"
+#include "NamedPipe.h"
 #include "NumberText.h"
 #include "OrdinaryUser.h"
 #include "StageWindowFixture.h"
@@ -590,21 +589,49 @@ TEST_F(StageReadingLoopTest, ALineThatDoesNotReachTheFileEndsTheRecording) {
     ASSERT_TRUE(frm.ChkSaveResults->isChecked());
     const std::string header = FileText(path);
 
-    // The disk takes the header and nothing more.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit unlimited{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
-    const rlimit full{static_cast<rlim_t>(header.size()), unlimited.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
-    ReadWhile([&](int) {
-        if (CompactRecords() == 4) frm.ReadContQM4720Cmd->click();
-    });
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
-
+    {
+        // The disk takes the header and 12 bytes of the first record line.
+        const FileSizeLimit full(header.size() + 12);
+        ReadWhile([&](int) {
+            if (CompactRecords() == 4) frm.ReadContQM4720Cmd->click();
+        });
+    }
     EXPECT_FALSE(frm.ChkSaveResults->isChecked());
     EXPECT_EQ(seams.boxes.Shown(),
               (std::vector<ShownMessage>{{"Error: Cannot Save Values to File", 0, "Tessel"}}));
+    // The file ends with the last whole line.
     EXPECT_EQ(FileText(path), header);
+}
+
+TEST_F(StageReadingLoopTest, AResultsFileDeletedWhileRecordingEndsTheRecording) {
+    OpenReady(3);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("stage3.txt").toStdString();
+    seams.files.Answer(path);
+    frm.ChkSaveResults->click();
+    ASSERT_TRUE(frm.ChkSaveResults->isChecked());
+    ReadWhile([&](int) {
+        if (CompactRecords() == 1 && std::filesystem::exists(path)) std::filesystem::remove(path);
+        if (CompactRecords() == 5) frm.ReadContQM4720Cmd->click();
+    });
+    EXPECT_FALSE(frm.ChkSaveResults->isChecked());
+    EXPECT_EQ(seams.boxes.Shown(),
+              (std::vector<ShownMessage>{{"Error: Cannot Save Values to File", 0, "Tessel"}}));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(frm.RegisterPlot->TracePoints(0).Count(), 3);  // the chart goes on
+}
+
+TEST_F(StageReadingLoopTest, ANamedPipeIsRefusedAtOnce) {
+    OpenReady(3);
+    QTemporaryDir dir;
+    const NamedPipe pipe(dir.filePath("stage 3 results.txt").toStdString());
+    if (!pipe.Failure().empty()) GTEST_SKIP() << pipe.Failure();
+    seams.files.Answer(pipe.Path().string());
+    frm.ChkSaveResults->click();
+    EXPECT_FALSE(pipe.Waited());
+    EXPECT_FALSE(frm.ChkSaveResults->isChecked());
+    EXPECT_EQ(seams.boxes.Shown(),
+              (std::vector<ShownMessage>{{"Error: Cannot Save Values to File", 0, "Tessel"}}));
 }
 
 }  // namespace

@@ -1,8 +1,15 @@
-// The saves of the user's files, as an ordinary user meets them: files and folders the user may
-// or may not write, links, modes and other names of one file.
+// The saves, loads and growing files of the user's files, as an ordinary user meets them: files
+// and folders the user may or may not write, links, modes and other names of one file, paths
+// that name no plain file, a full disk (a file-size limit) and a file deleted while open.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "FileLoad.h"
 #include "FileSave.h"
+#include "FileSizeLimit.h"
+#include "LineFile.h"
+#include "NamedPipe.h"
 #include "OrdinaryUser.h"
 
 namespace tessel::platform {
@@ -163,14 +174,290 @@ TEST_F(UserFilesTest, OpeningAFileToGrowEmptiesOnlyWhatTheUserMayWrite) {
         const fs::path folder = folder_ / std::to_string(&c - Cases().data());
         fs::create_directory(folder);
         const fs::path named = c.prepare(folder);
-        std::FILE* file = OpenEmptied(named.string());
-        EXPECT_EQ(file != nullptr, c.written) << c.what;
-        if (file != nullptr) {
-            std::fputs("new", file);
-            std::fclose(file);
-        }
+        LineFile file;
+        EXPECT_EQ(file.Open(named.string()), c.written) << c.what;
+        EXPECT_EQ(file.Append("new"), c.written) << c.what;
+        file.Close();
         ExpectFile(c, folder, named);
     }
+}
+
+// Paths that name no plain file. Each is refused at once by the save, the growing file and
+// the load alike: nothing waits for a pipe's other end, nothing is written.
+struct NoPlainFile {
+    const char* what;
+    std::function<fs::path(const fs::path& folder)> prepare;
+};
+
+fs::path Socket(const fs::path& file) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", file.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    return file;
+}
+
+TEST_F(UserFilesTest, APathThatNamesNoPlainFileIsRefusedAtOnce) {
+    std::optional<tessel::testing::NamedPipe> pipe;
+    const std::vector<NoPlainFile> cases{
+        {"a named pipe",
+         [&](const fs::path& d) {
+             pipe.emplace(d / "named pipe.txt");
+             return d / "named pipe.txt";
+         }},
+        {"a link to a named pipe",
+         [&](const fs::path& d) {
+             pipe.emplace(d / "pipe");
+             fs::create_symlink("pipe", d / "link.txt");
+             return d / "link.txt";
+         }},
+        {"a socket", [](const fs::path& d) { return Socket(d / "socket.txt"); }},
+        {"a device", [](const fs::path&) { return fs::path("/dev/null"); }},
+        {"a folder",
+         [](const fs::path& d) {
+             fs::create_directory(d / "folder.txt");
+             return d / "folder.txt";
+         }},
+    };
+    for (const NoPlainFile& c : cases) {
+        const fs::path folder = folder_ / std::to_string(&c - cases.data());
+        fs::create_directory(folder);
+        const fs::path named = c.prepare(folder);
+        if (pipe && !pipe->Failure().empty()) GTEST_SKIP() << pipe->Failure();
+        const fs::file_type type = fs::status(named).type();
+        const std::vector<std::string> before = Entries(folder);
+
+        EXPECT_FALSE(SaveFile(named.string(), "new")) << c.what;
+        LineFile grown;
+        EXPECT_FALSE(grown.Open(named.string())) << c.what;
+        EXPECT_FALSE(grown.Append("new\r\n")) << c.what;
+        const FileLoad loaded(named.string());
+        EXPECT_FALSE(loaded.IsOpen()) << c.what;
+
+        EXPECT_EQ(fs::status(named).type(), type) << c.what;
+        EXPECT_EQ(Entries(folder), before) << c.what;
+        if (pipe) {
+            EXPECT_FALSE(pipe->Waited()) << c.what << ": waited for the other end";
+            const int reader = ::open(pipe->Path().c_str(), O_RDONLY | O_NONBLOCK);
+            char byte = 0;
+            EXPECT_EQ(::read(reader, &byte, 1), 0) << c.what << ": wrote into the pipe";
+            ::close(reader);
+            pipe.reset();
+        }
+    }
+}
+
+// A save that must write into the file itself, under a file-size limit that the new content
+// would pass: the file keeps every byte. One that fits is saved.
+struct InPlaceCase {
+    const char* what;
+    std::string old;
+    std::string content;
+    bool saved;
+};
+
+TEST_F(UserFilesTest, ASaveInPlaceThatWouldPassTheLimitLeavesTheFileAsItWas) {
+    constexpr rlim_t kLimit = 50;
+    const std::vector<InPlaceCase> sizes{
+        {"growing past the limit", std::string(10, 'o'), std::string(100, 'n'), false},
+        {"shorter, in a file already past the limit", std::string(100, 'o'), std::string(80, 'n'),
+         false},
+        {"growing within the limit", std::string(10, 'o'), std::string(40, 'n'), true},
+        {"shrinking within the limit", std::string(40, 'o'), std::string(10, 'n'), true},
+    };
+    // Where the file is written in place: it has a second name, or its folder is locked.
+    struct Place {
+        const char* what;
+        bool secondName;
+        bool locked;
+    };
+    const Place places[] = {{"a file of two names", true, false},
+                            {"a file in a folder the user may not write", false, true}};
+    int n = 0;
+    for (const Place& place : places) {
+        for (const InPlaceCase& c : sizes) {
+            SCOPED_TRACE(std::string(place.what) + ", " + c.what);
+            const fs::path folder = folder_ / std::to_string(n++);
+            fs::create_directory(folder);
+            Put(folder / "setup.txt", c.old, kOddMode);
+            if (place.secondName) fs::create_hard_link(folder / "setup.txt", folder / "other.txt");
+            if (place.locked) fs::permissions(folder, kReadOnlyFolder);
+            bool saved = false;
+            {
+                const tessel::testing::FileSizeLimit full(kLimit);
+                saved = SaveFile((folder / "setup.txt").string(), c.content);
+            }
+            fs::permissions(folder, fs::perms::owner_all);
+            EXPECT_EQ(saved, c.saved);
+            EXPECT_EQ(Bytes(folder / "setup.txt"), c.saved ? c.content : c.old);
+            EXPECT_EQ(fs::status(folder / "setup.txt").permissions(), kOddMode);
+            if (place.secondName) {
+                EXPECT_EQ(Bytes(folder / "other.txt"), c.saved ? c.content : c.old);
+            }
+        }
+    }
+}
+
+TEST_F(UserFilesTest, ASaveBesideThatPassesTheLimitLeavesTheOldFileAndNoOther) {
+    Put(folder_ / "setup.txt", "old content", kOddMode);
+    {
+        const tessel::testing::FileSizeLimit full(50);
+        EXPECT_FALSE(SaveFile((folder_ / "setup.txt").string(), std::string(100, 'n')));
+        EXPECT_FALSE(SaveFile((folder_ / "new.txt").string(), std::string(100, 'n')));
+    }
+    EXPECT_EQ(Bytes(folder_ / "setup.txt"), "old content");
+    EXPECT_EQ(fs::status(folder_ / "setup.txt").permissions(), kOddMode);
+    EXPECT_EQ(Entries(folder_), std::vector<std::string>{"setup.txt"});
+}
+
+TEST_F(UserFilesTest, AGrowingFileEndsWithWholeLinesWhenTheDiskIsFull) {
+    const fs::path path = folder_ / "results.txt";
+    LineFile file;
+    ASSERT_TRUE(file.Open(path.string()));
+    ASSERT_TRUE(file.Append("header\r\n"));
+    {
+        // Room for 12 bytes of the next line.
+        const tessel::testing::FileSizeLimit full(8 + 12);
+        EXPECT_FALSE(file.Append("a line longer than the room left\r\n"));
+    }
+    EXPECT_EQ(Bytes(path), "header\r\n");
+    // The next line follows the last whole one.
+    EXPECT_TRUE(file.Append("next\r\n"));
+    EXPECT_EQ(Bytes(path), "header\r\nnext\r\n");
+}
+
+TEST_F(UserFilesTest, AGrowingFileThatIsGoneTakesNoMoreLines) {
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> removals{
+        {"the file deleted", [](const fs::path& file) { fs::remove(file); }},
+        {"its folder removed", [](const fs::path& file) { fs::remove_all(file.parent_path()); }},
+    };
+    for (const auto& [what, remove] : removals) {
+        SCOPED_TRACE(what);
+        fs::create_directory(folder_ / "run");
+        LineFile file;
+        ASSERT_TRUE(file.Open((folder_ / "run" / "results.txt").string()));
+        ASSERT_TRUE(file.Append("header\r\n"));
+        remove(folder_ / "run" / "results.txt");
+        EXPECT_FALSE(file.Append("line\r\n"));
+        fs::remove_all(folder_ / "run");
+    }
+}
+
+TEST_F(UserFilesTest, ALoadReadsAPlainFileToItsEnd) {
+    Put(folder_ / "setup.txt", "1\r\n2\r\n", kReadOnly);
+    FileLoad file((folder_ / "setup.txt").string());
+    ASSERT_TRUE(file.IsOpen());
+    const std::string read{std::istreambuf_iterator<char>(file.Stream()), {}};
+    EXPECT_EQ(read, "1\r\n2\r\n");
+    EXPECT_FALSE(file.Failed());
+    EXPECT_FALSE(FileLoad((folder_ / "absent.txt").string()).IsOpen());
+}
+
+// A disk that is really full: a small file system that a child process mounts in a user and
+// mount namespace of its own, seen by no one else. The child runs the checks and reports each
+// that failed as a bit of its exit status.
+enum FullDiskFailure : int {
+    kInPlaceSaveClaimed = 1,
+    kInPlaceFileChanged = 2,
+    kBesideSaveClaimed = 4,
+    kBesideFileChanged = 8,
+    kLineClaimed = 16,
+    kLineLeftCut = 32,
+    kDiskNotFilled = 64,
+    kNoDiskOfItsOwn = 128,
+};
+
+bool WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out.flush());
+}
+
+// Takes every block left on the disk.
+bool Fill(const fs::path& disk) {
+    const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    const bool full = errno == ENOSPC && ::write(fd, "f", 1) < 0;
+    ::close(fd);
+    return full;
+}
+
+int FullDiskChecks(const fs::path& disk) {
+    const std::string old(100, 'o');
+    const std::string larger(20000, 'n');
+    WriteText(disk / "linked.txt", old);
+    fs::create_hard_link(disk / "linked.txt", disk / "other name.txt");
+    WriteText(disk / "plain.txt", old);
+    LineFile results;
+    results.Open((disk / "results.txt").string());
+    results.Append("header\r\n");
+    if (!Fill(disk)) return kDiskNotFilled;
+
+    int failures = 0;
+    if (SaveFile((disk / "linked.txt").string(), larger)) failures |= kInPlaceSaveClaimed;
+    if (Bytes(disk / "other name.txt") != old) failures |= kInPlaceFileChanged;
+    if (SaveFile((disk / "plain.txt").string(), larger)) failures |= kBesideSaveClaimed;
+    if (Bytes(disk / "plain.txt") != old) failures |= kBesideFileChanged;
+    // The line's first part fits in the block the header began.
+    if (results.Append(std::string(6000, 'x') + "\r\n")) failures |= kLineClaimed;
+    if (Bytes(disk / "results.txt") != "header\r\n") failures |= kLineLeftCut;
+    return failures;
+}
+
+bool WriteProcFile(const char* file, const std::string& text) {
+    const int fd = ::open(file, O_WRONLY);
+    const bool written =
+        fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) ::close(fd);
+    return written;
+}
+
+// In the child: a namespace of its own, the small disk mounted on the folder, the checks.
+[[noreturn]] void RunOnASmallDisk(const fs::path& disk) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const bool mounted = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                         WriteProcFile("/proc/self/setgroups", "deny") &&
+                         WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+                         WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
+                         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         ::mount("tessel-full-disk", disk.c_str(), "tmpfs", 0, "size=64k") == 0;
+    std::_Exit(mounted ? FullDiskChecks(disk) : kNoDiskOfItsOwn);
+}
+
+TEST(FullDiskTest, ASaveOrALineThatDoesNotFitLeavesEveryFileAsItWas) {
+    char name[] = "/tmp/tessel-disk-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const fs::path disk = name;
+    const pid_t child = ::fork();
+    if (child == 0) RunOnASmallDisk(disk);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::remove_all(disk);
+    ASSERT_TRUE(WIFEXITED(status)) << "the checks ended by signal " << WTERMSIG(status);
+    const int failures = WEXITSTATUS(status);
+    if (failures == kNoDiskOfItsOwn) GTEST_SKIP() << "no small file system can be mounted here";
+    EXPECT_EQ(failures & kDiskNotFilled, 0) << "the small disk could not be filled";
+    EXPECT_EQ(failures & kInPlaceSaveClaimed, 0) << "a save in place that did not fit succeeded";
+    EXPECT_EQ(failures & kInPlaceFileChanged, 0) << "a save in place that did not fit cut the file";
+    EXPECT_EQ(failures & kBesideSaveClaimed, 0) << "a save beside that did not fit succeeded";
+    EXPECT_EQ(failures & kBesideFileChanged, 0)
+        << "a save beside that did not fit changed the file";
+    EXPECT_EQ(failures & kLineClaimed, 0) << "a line that did not fit was taken";
+    EXPECT_EQ(failures & kLineLeftCut, 0) << "a line that did not fit left a cut line";
+}
+
+// A plain file whose first read fails: the process's own memory at address 0.
+TEST(FileLoadTest, AReadThatFailsIsNoEndOfTheFile) {
+    FileLoad file("/proc/self/mem");
+    if (!file.IsOpen()) GTEST_SKIP() << "the process's memory cannot be opened here";
+    const std::string read{std::istreambuf_iterator<char>(file.Stream()), {}};
+    EXPECT_TRUE(read.empty());
+    EXPECT_TRUE(file.Failed());
 }
 
 TEST_F(UserFilesTest, ASaveThatCannotWriteLeavesTheOldContent) {
