@@ -49,6 +49,7 @@ $sanitizer_built && stage "smoke run" scripts/smoke-x11.sh build-asan
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "test-all: these stages FAILED:" >&2
     printf '  %s\n' "${failed[@]}" >&2
+    $sanitizer_built || echo "test-all: the sanitizer tests and the smoke run need that build" >&2
     exit 1
 fi
 echo "test-all: every stage passed"
