@@ -22,11 +22,20 @@ running=()
 cleanup() {
     local pid
     for pid in "${running[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${running[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
 # Ctrl-C reaches the fuzzers too, which then end as if they had failed: a stop is no finding.
 stopped=false
 trap 'stopped=true' INT TERM
+
+# Runs a command in the background and waits for it: Ctrl-C then interrupts the wait and runs
+# the trap above, which it would not do for a command in the foreground that handles it.
+run_and_wait() {
+    "$@" &
+    running+=("$!")
+    wait "$!"
+}
 
 # The build names the targets; each must have seeds in a fuzz/ folder's corpus/TARGET/.
 mapfile -t targets < <(find "$build/fuzz" -maxdepth 1 -type f -executable -printf '%f\n' | sort)
@@ -97,7 +106,7 @@ if [[ $# -gt 0 ]]; then
     [[ -n ${seeds[$name]:-} ]] || { echo "fuzz: no target $name (targets: ${targets[*]})" >&2; exit 2; }
     echo "fuzz: $name for ${2:-$by_hand_seconds} s; output in $build/fuzz-logs/$name.log"
     status=0
-    (fuzz "$name" "${2:-$by_hand_seconds}") || status=$?
+    run_and_wait fuzz "$name" "${2:-$by_hand_seconds}" || status=$?
     stop_if_stopped
     [[ $status -eq 0 ]] || { report_failure "$build/fuzz-logs/$name.log" "$name"; exit 1; }
     echo "fuzz: $name: $(executions "$build/fuzz-logs/$name.log"), no finding"
@@ -107,10 +116,11 @@ fi
 failed=0
 for name in "${targets[@]}"; do
     replay_status=0
-    replay "$name" || replay_status=$?
+    run_and_wait replay "$name" || replay_status=$?
     stop_if_stopped
     [[ $replay_status -eq 0 ]] || { report_failure "$build/fuzz-logs/$name-seeds.log" "$name"; failed=$((failed + 1)); }
 done
+running=()
 for name in "${targets[@]}"; do
     (fuzz "$name" "$ci_seconds") &
     running+=("$!")
