@@ -84,7 +84,7 @@ report_failure() {
     local log=$1 name=$2 inputs
     inputs=$(findings_of "$name")
     if [[ -z $inputs ]]; then
-        echo "fuzz: $name ended without a finding but not as it should (log $log):" >&2
+        echo "fuzz: $name failed, but left no input in $build/fuzz-findings/ (log $log):" >&2
         tail -20 "$log" >&2
         return
     fi
