@@ -104,6 +104,7 @@ FAULTS = {
     ],
     "lumen-layers": [
         ("lumen/runtime/Com.cpp", '#include "export/Export.h"\n'),
+        ("lumen/runtime/Com.cpp", "#include <export/Export.h>\n"),   # in angle brackets too
     ],
     "usb-drivers-layers": [
         ("usb-drivers/include/Usb.h", '#include "Model.h"\n'),
@@ -118,6 +119,8 @@ FAULTS = {
         ("tessel/app/App.cpp", "void Warn() { QMessageBox::warning(nullptr, t, t); }\n"),
         ("tessel/app/App.cpp", "#include <QFileDialog>\n"),
         ("tessel/app/App.cpp", "void Pause() { usleep(1000); }\n"),
+        ("tessel/app/App.cpp", "void Pump() { QCoreApplication::processEvents(); }\n"),
+        ("tessel/app/App.cpp", "void Quit() { std::exit(1); }\n"),
     ],
     "tessel-usb-headers-only-in-tests": [
         ("tessel/app/App.cpp", "#include <Usb.h>\n"),

@@ -18,8 +18,8 @@ import re
 import sys
 
 TEST_DIRS = ("tests", "bench", "fuzz")
-QUOTED_INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
-ANY_INCLUDE = re.compile(r'\s*#\s*include\s+["<]([^">]+)[">]')
+# Quoted or in angle brackets: a program's own header is its own either way.
+INCLUDE = re.compile(r'\s*#\s*include\s+["<]([^">]+)[">]')
 
 
 class Program:
@@ -38,7 +38,8 @@ class Program:
         return f"{self.name}/{path.relative_to(self.root)}"
 
     def resolve(self, included, source):
-        """The program's header that `#include "included"` in source names, or None."""
+        """The program's header that `#include "included"` (or <included>) in source names, or
+        None."""
         for candidate in (source.parent / included, self.root / included):
             candidate = pathlib.Path(os.path.normpath(candidate))
             if candidate.is_file() and self.root in candidate.parents:
@@ -47,11 +48,11 @@ class Program:
                    if p.as_posix().endswith("/" + included)]
         return matches[0] if matches else None
 
-    def includes(self, pattern=QUOTED_INCLUDE):
+    def includes(self):
         """(file, line number, included name) of every include in the program."""
         for path in self.files:
             for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
-                match = pattern.match(line)
+                match = INCLUDE.match(line)
                 if match:
                     yield path, number, match.group(1)
 
@@ -258,13 +259,16 @@ class TestsKeepToTheirOwn:
 
 
 class TesselSeamsInPlatform:
-    """Message boxes, file dialogs and sleeps only in platform/, where tests replace them."""
+    """Message boxes, file dialogs, sleeps, the event loop and the program's end only in
+    platform/, where tests replace them."""
 
     name = "tessel-seams-in-platform"
-    advice = ("show message boxes and file dialogs, and wait, through the seams of "
-              "tessel/platform/Platform.h (MsgBox, ShowFileDialog, Sleep), so that tests can "
-              "answer them and run them on their own clock")
-    uses = re.compile(r"\bQMessageBox\b|\bQFileDialog\b|"
+    advice = ("show message boxes and file dialogs, wait, yield to the event loop and end the "
+              "program through the seams of tessel/platform/Platform.h (MsgBox, ShowFileDialog, "
+              "Sleep, DoEvents, EndProgram), so that tests can answer them, run them on their own "
+              "clock and see the program end")
+    uses = re.compile(r"\bQMessageBox\b|\bQFileDialog\b|\bprocessEvents\s*\(|"
+                      r"\b(?:exit|_exit|_Exit|quick_exit)\s*\(|"
                       r"\b(?:sleep|usleep|nanosleep|msleep|sleep_for|sleep_until)\s*\(")
 
     @staticmethod
@@ -299,7 +303,7 @@ class TesselUsbLibraryOnlyInTests:
         library_headers = {p.name for p in (repository / "usb-drivers").rglob("*.h")}
         program = Program(repository, "tessel")
         problems = []
-        for path, number, included in program.includes(ANY_INCLUDE):
+        for path, number, included in program.includes():
             relative = path.relative_to(program.root)
             if relative.parts[0] == "testing" or test_dir_of(program, path):
                 continue

@@ -22,8 +22,20 @@ running=()
 cleanup() {
     local pid
     for pid in "${running[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${running[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
+# Ctrl-C reaches the fuzzers too, which then end as if they had failed: a stop is no finding.
+stopped=false
+trap 'stopped=true' INT TERM
+
+# Runs a command in the background and waits for it: Ctrl-C then interrupts the wait and runs
+# the trap above, which it would not do for a command in the foreground that handles it.
+run_and_wait() {
+    "$@" &
+    running+=("$!")
+    wait "$!"
+}
 
 # The build names the targets; each must have seeds in a fuzz/ folder's corpus/TARGET/.
 mapfile -t targets < <(find "$build/fuzz" -maxdepth 1 -type f -executable -printf '%f\n' | sort)
@@ -61,35 +73,67 @@ executions() {
     sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 executions in \2 s/p' "$1"
 }
 
-report_finding() {
-    local log=$1
-    echo "fuzz: $2 found a fault (log $log, input in $build/fuzz-findings/):" >&2
+# Every finding leaves its input in the findings folder; this run's are newer than the mark.
+touch "$build/fuzz-logs/started"
+findings_of() {
+    find "$build/fuzz-findings" -name "${1:+$1-}*" -newer "$build/fuzz-logs/started"
+}
+
+# Reports why a target's run failed: a finding, or else its end without one.
+report_failure() {
+    local log=$1 name=$2 inputs
+    inputs=$(findings_of "$name")
+    if [[ -z $inputs ]]; then
+        echo "fuzz: $name failed, but left no input in $build/fuzz-findings/ (log $log):" >&2
+        tail -20 "$log" >&2
+        return
+    fi
+    echo "fuzz: $name found a fault (log $log, input $inputs):" >&2
     grep -m 1 -B 2 -A 25 -E "ERROR|property violated|runtime error|Timeout|leak" "$log" >&2 || tail -40 "$log" >&2
+}
+
+# After Ctrl-C: says so, names any finding made before it, and ends the run.
+stop_if_stopped() {
+    $stopped || return 0
+    local inputs
+    inputs=$(findings_of "")
+    echo "fuzz: stopped before the end${inputs:+; inputs found before: $inputs}" >&2
+    exit 130
 }
 
 if [[ $# -gt 0 ]]; then
     name=$1
     [[ -n ${seeds[$name]:-} ]] || { echo "fuzz: no target $name (targets: ${targets[*]})" >&2; exit 2; }
     echo "fuzz: $name for ${2:-$by_hand_seconds} s; output in $build/fuzz-logs/$name.log"
-    (fuzz "$name" "${2:-$by_hand_seconds}") || { report_finding "$build/fuzz-logs/$name.log" "$name"; exit 1; }
+    status=0
+    run_and_wait fuzz "$name" "${2:-$by_hand_seconds}" || status=$?
+    stop_if_stopped
+    [[ $status -eq 0 ]] || { report_failure "$build/fuzz-logs/$name.log" "$name"; exit 1; }
     echo "fuzz: $name: $(executions "$build/fuzz-logs/$name.log"), no finding"
     exit 0
 fi
 
 failed=0
 for name in "${targets[@]}"; do
-    replay "$name" || { report_finding "$build/fuzz-logs/$name-seeds.log" "$name"; failed=$((failed + 1)); }
+    replay_status=0
+    run_and_wait replay "$name" || replay_status=$?
+    stop_if_stopped
+    [[ $replay_status -eq 0 ]] || { report_failure "$build/fuzz-logs/$name-seeds.log" "$name"; failed=$((failed + 1)); }
 done
+running=()
 for name in "${targets[@]}"; do
     (fuzz "$name" "$ci_seconds") &
     running+=("$!")
 done
 for index in "${!targets[@]}"; do
     name=${targets[$index]}
-    if wait "${running[$index]}"; then
+    status=0
+    wait "${running[$index]}" || status=$?
+    stop_if_stopped
+    if [[ $status -eq 0 ]]; then
         echo "fuzz: $name: $(executions "$build/fuzz-logs/$name.log")"
     else
-        report_finding "$build/fuzz-logs/$name.log" "$name"
+        report_failure "$build/fuzz-logs/$name.log" "$name"
         failed=$((failed + 1))
     fi
 done

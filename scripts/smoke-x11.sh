@@ -144,11 +144,20 @@ chart_area() {
              END { if (area == "") exit 1; print area }'
 }
 
+picture_size() {
+    identify -format '%wx%h' "$1"
+}
+
 # Whether the chart of the stage window differs between PREFIX-idle.png and PREFIX-stopped.png,
-# the rest of the window left out (a focus frame alone is no change). An error of `compare`
-# fails the run.
+# the rest of the window left out (a focus frame alone is no change). Pictures of different
+# sizes, or an error of `compare`, fail the run: a crop outside a smaller picture would still
+# give a picture, and `compare` calls any two sizes different.
 chart_changed() {
-    local area status=0
+    local area status=0 idle_size stopped_size
+    idle_size=$(picture_size "$1-idle.png") && stopped_size=$(picture_size "$1-stopped.png") ||
+        fail "could not read the size of $1-idle.png or $1-stopped.png"
+    [[ $idle_size == "$stopped_size" ]] ||
+        fail "the stage window changed size while reading ($idle_size, then $stopped_size)"
     area=$(chart_area "$1-idle.png") || fail "no chart found in $1-idle.png"
     local picture
     for picture in idle stopped; do
@@ -260,6 +269,13 @@ torrin_reset_and_download() {
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The file dialogs keep their history in the home folder: the run has its own.
+export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config" XDG_CACHE_HOME="$out/home/.cache" \
+    XDG_DATA_HOME="$out/home/.local/share"
+mkdir "$HOME"
+# Under xcb Qt's accessibility bridge starts a D-Bus thread whose blocks may be unreferenced at
+# the end; only the slow unwinder reaches the Qt D-Bus frame that the leak suppressions name.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=1:fast_unwind_on_malloc=0"
 start_x_server
 declare -A demo_size
 for variant in 1 58 70; do tessel_on_board_variant "$variant"; done

@@ -2,7 +2,9 @@
 # Runs a command under a private X server (Xvfb) with a window manager (openbox), for the
 # window tests that only a real window system can show: minimising, restoring, exposing.
 #   scripts/with-x11.sh COMMAND [ARGUMENT]...
-# Exits 77 (a skip for ctest) with a line when the server or the window manager is missing.
+# Exits 77 (a skip for ctest) with a line when the server or the window manager is missing, or
+# does not come up in time: on a machine under load they may take far longer than their usual
+# half second, and a test that never began has not failed.
 set -euo pipefail
 for tool in Xvfb openbox xdotool; do
     if ! command -v "$tool" >/dev/null; then
@@ -21,14 +23,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to ten seconds for a check to succeed.
+readonly start_limit=60 # seconds that the server and the window manager may each take
+
+# Waits for a check to succeed; skips the test, naming what did not come up and its log, when
+# the time runs out.
 wait_for() {
-    local tries=50
+    local what=$1 log=$2 deadline=$((SECONDS + start_limit))
+    shift 2
     until "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        if [ "$tries" -le 0 ]; then
-            echo "with-x11.sh: '$*' did not succeed within 10 s" >&2
-            exit 1
+        if ((SECONDS >= deadline)); then
+            echo "with-x11.sh: $what did not come up within $start_limit s; skipped"
+            tail -5 "$log"
+            exit 77
         fi
         sleep 0.2
     done
@@ -39,11 +45,11 @@ exec {display_fd}>"$folder/display"
 Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$folder/xvfb.log" 2>&1 &
 pids+=($!)
 exec {display_fd}>&-
-wait_for grep -q . "$folder/display"
+wait_for "the X server" "$folder/xvfb.log" grep -q . "$folder/display"
 export DISPLAY=":$(head -1 "$folder/display")"
 openbox --sm-disable >"$folder/openbox.log" 2>&1 &
 pids+=($!)
-wait_for xdotool get_desktop
+wait_for "the window manager" "$folder/openbox.log" xdotool get_desktop
 
 export QT_QPA_PLATFORM=xcb
 "$@"

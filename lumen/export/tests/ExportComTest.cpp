@@ -184,7 +184,7 @@ TEST_F(ExportCom, ClassObjectIsOnlyForExport) {
 
 TEST(LumenLibrary, ExportsOnlyItsFourEntryPoints) {
     std::unique_ptr<FILE, int (*)(FILE*)> nm(
-        ::popen("nm -D --defined-only " LUMEN_LIBRARY_PATH, "r"), ::pclose);
+        ::popen("nm -D --defined-only '" LUMEN_LIBRARY_PATH "'", "r"), ::pclose);
     ASSERT_NE(nm, nullptr);
     std::set<std::string> symbols;
     char line[512];

@@ -151,11 +151,12 @@ TEST(LumenTools, ARefusedRegistrationNamesTheStoreAndTheCause) {
     LumenSandbox sandbox;
     const auto store = sandbox.registryFile();
     const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
-    std::vector<std::string> command;
-    if (::geteuid() == 0) {
-        command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const auto tool = sandbox.copyForEveryone(LUMEN_REGSVR_PATH);
+    const auto library = sandbox.copyForEveryone(LUMEN_LIBRARY_PATH);
+    if (!canRun(user, tool)) {
+        GTEST_SKIP() << "skipped: user " << user << " cannot enter " << sandbox.directory();
     }
-    command.insert(command.end(), {LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH});
+    const auto command = asUser(user, {tool.string(), library.string()});
     struct Case {
         const char* text;  // null: a folder in the store's place
         mode_t mode;
@@ -180,9 +181,9 @@ TEST(LumenTools, ARefusedRegistrationNamesTheStoreAndTheCause) {
         ASSERT_EQ(::chown(store.c_str(), user, -1), 0);
         std::string output;
         EXPECT_EQ(runProgram(command, &output, ChildErrors::InOutput), 1);
-        EXPECT_EQ(output,
-                  "lumen-regsvr: DllRegisterServer in " LUMEN_LIBRARY_PATH " failed: " + c.hresult +
-                      ": registration store " + store.string() + ' ' + c.why + '\n');
+        EXPECT_EQ(output, "lumen-regsvr: DllRegisterServer in " + library.string() +
+                              " failed: " + c.hresult + ": registration store " + store.string() +
+                              ' ' + c.why + '\n');
         if (c.text != nullptr) {
             EXPECT_EQ(storeText(store), c.text);
         }

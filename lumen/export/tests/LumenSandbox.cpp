@@ -45,6 +45,16 @@ LumenSandbox::~LumenSandbox() {
     ::unsetenv("LUMEN_REGISTRY");
 }
 
+std::filesystem::path LumenSandbox::copyForEveryone(const std::filesystem::path& file) const {
+    using std::filesystem::perms;
+    const auto copy = directory_ / file.filename();
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    for (const auto& path : {directory_, copy}) {
+        std::filesystem::permissions(path, static_cast<perms>(0755));
+    }
+    return copy;
+}
+
 std::string LumenSandbox::blockName(uid_t user) const {
     return shmName_ + '-' + std::to_string(user);
 }
@@ -157,4 +167,17 @@ int runProgram(const std::vector<std::string>& arguments, std::string* output, C
     const std::string all = child.readAll();
     if (output != nullptr) *output = all;
     return child.wait();
+}
+
+std::vector<std::string> asUser(uid_t user, std::vector<std::string> arguments) {
+    if (user == ::geteuid()) return arguments;
+    const std::string id = std::to_string(user);
+    std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
+                                     "--clear-groups"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+bool canRun(uid_t user, const std::filesystem::path& path) {
+    return runProgram(asUser(user, {"/usr/bin/test", "-x", path.string()})) == 0;
 }

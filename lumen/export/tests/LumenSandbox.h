@@ -22,6 +22,9 @@ public:
 
     const std::filesystem::path& directory() const { return directory_; }
     const std::filesystem::path& registryFile() const { return registryFile_; }
+    // A copy of the program or library in the sandbox's folder, which every user may enter:
+    // another user may not reach the build tree (a clone in a home of mode 0700, say).
+    std::filesystem::path copyForEveryone(const std::filesystem::path& file) const;
     // The shared-memory object that holds the block of `user` (by default, of this process).
     std::string blockName(uid_t user) const;
     std::string blockName() const;
@@ -67,6 +70,12 @@ private:
 // Runs a program to its end; returns its exit status and its output.
 int runProgram(const std::vector<std::string>& arguments, std::string* output = nullptr,
                ChildErrors errors = ChildErrors::Inherited);
+
+// The command that runs `arguments` as `user`: through setpriv, as root, when that is not the
+// user of this process.
+std::vector<std::string> asUser(uid_t user, std::vector<std::string> arguments);
+// Whether `user` can run the program at `path`; the temporary folder may be one it cannot enter.
+bool canRun(uid_t user, const std::filesystem::path& path);
 
 constexpr std::array<std::int32_t, 16> kInitialBlock{0, 0, 0, 0, 1, 2, 3, 4,
                                                      5, 1, 2, 3, 4, 5, 6, 7};

@@ -176,18 +176,13 @@ protected:
 
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "skipped: only root can run clients as two users";
-        // Everything the clients use lies in the sandbox, open to all: the build tree may not be.
-        using std::filesystem::perms;
-        const auto folder = sandbox_.directory();
-        library_ = folder / "liblumen.so";
-        client_ = folder / "lumen-client";
-        std::filesystem::copy_file(LUMEN_LIBRARY_PATH, library_);
-        std::filesystem::copy_file(LUMEN_CLIENT_PATH, client_);
-        for (const auto& path : {folder, library_, client_}) {
-            std::filesystem::permissions(path, static_cast<perms>(0755));
+        library_ = sandbox_.copyForEveryone(LUMEN_LIBRARY_PATH);
+        client_ = sandbox_.copyForEveryone(LUMEN_CLIENT_PATH);
+        if (!canRun(kFirst, client_)) {
+            GTEST_SKIP() << "skipped: user " << kFirst << " cannot enter " << sandbox_.directory();
         }
         ASSERT_EQ(runProgram({LUMEN_REGSVR_PATH, library_.string()}), 0);
-        std::filesystem::permissions(sandbox_.registryFile(), static_cast<perms>(0644));
+        std::filesystem::permissions(sandbox_.registryFile(), std::filesystem::perms(0644));
     }
 
     void TearDown() override {
@@ -195,11 +190,9 @@ protected:
     }
 
     std::vector<std::string> clientAs(uid_t user, const std::vector<std::string>& arguments) {
-        const std::string id = std::to_string(user);
-        std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id,
-                                         "--clear-groups", client_.string()};
+        std::vector<std::string> command{client_.string()};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return command;
+        return asUser(user, command);
     }
 
     LumenSandbox sandbox_;

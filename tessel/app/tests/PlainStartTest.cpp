@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -26,10 +29,23 @@ void PrintTo(const PlainStart& start, std::ostream* out) {
 
 class PlainStartTest : public ::testing::TestWithParam<PlainStart> {};
 
+// The loader splits LD_PRELOAD at spaces, which the build folder's path may hold: the probe is
+// named without a folder, and found through LD_LIBRARY_PATH in a private folder that holds
+// nothing but a link to it.
+void PreloadTheProbe(const QTemporaryDir& folder, QProcessEnvironment& environment) {
+    const QString name = QFileInfo(WINDOW_PROBE).fileName();
+    ASSERT_TRUE(QFile::link(WINDOW_PROBE, folder.filePath(name)));
+    const QString others = environment.value("LD_LIBRARY_PATH");
+    environment.insert("LD_LIBRARY_PATH", folder.path() + (others.isEmpty() ? "" : ":" + others));
+    environment.insert("LD_PRELOAD", name);
+}
+
 TEST_P(PlainStartTest, BringsUpItsWindow) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("LD_PRELOAD", WINDOW_PROBE);
+    const QTemporaryDir probeFolder;
+    ASSERT_TRUE(probeFolder.isValid());
+    ASSERT_NO_FATAL_FAILURE(PreloadTheProbe(probeFolder, environment));
     // The probe loads ahead of a sanitized program's runtime, which would refuse to start.
     environment.insert("ASAN_OPTIONS",
                        environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
