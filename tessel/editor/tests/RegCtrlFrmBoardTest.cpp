@@ -120,6 +120,99 @@ TEST_F(RegCtrlFrmBoardTest, RegisterFileSavedFromTheBoardLoadsBackIntoIt) {
     EXPECT_TRUE(seams.boxes.Shown().empty());
 }
 
+// A box of the editor: the register it shows, in which form, and which read of a refresh
+// (0 to 9) fills it.
+struct RegisterBox {
+    QLineEdit* box;
+    int address;
+    bool decimal;
+    int read;
+};
+
+std::vector<RegisterBox> RegisterBoxes(const RegCtrlFrm& form) {
+    std::vector<RegisterBox> boxes;
+    for (int i = 0; i < 11; ++i) boxes.push_back({form.RegValTxt[i], i, false, 0});
+    boxes.push_back({form.RegValTxt[11], 0x017, false, 1});
+    for (int box = 0; box < 96; ++box) {
+        const int read = 2 + 2 * (box / 25) + (box % 25 >= 18 ? 1 : 0);
+        boxes.push_back({form.StgTxt[box], 0x080 + box, box % 8 >= 4, read});
+    }
+    return boxes;
+}
+
+// A read that delivers nothing (a reply for another address, data past the packet's end) or a
+// request that fails leaves the boxes of that read as they were, never a 0 the chip did not
+// give; the other reads of the refresh show what the chip holds.
+TEST_F(RegCtrlFrmBoardTest, BoxesOfAReadThatDeliversNothingKeepWhatTheyShowed) {
+    // Every register shown but the status registers 0x008-0x00A, which the chip sets itself.
+    const auto fill = [this](int pattern) {
+        for (int a = 0x000; a <= 0x0DF; ++a) {
+            if (a > 0x007 && a < 0x080 && a != 0x017) continue;
+            board.Control().WriteChipRegister(static_cast<std::uint16_t>(a),
+                                              static_cast<std::uint16_t>(a * 0x0101 ^ pattern));
+        }
+    };
+    for (const SimBoardFault fault :
+         {SIM_FAULT_WRONG_ECHO, SIM_FAULT_BAD_OFFSET, SIM_FAULT_FAIL_REQUEST}) {
+        for (int read = 0; read < 10; ++read) {
+            SCOPED_TRACE("fault " + std::to_string(fault) + ", read " + std::to_string(read));
+            fill(0x1111);
+            RegCtrlFrm form;
+            form.Form_Load();
+            const std::vector<RegisterBox> boxes = RegisterBoxes(form);
+            std::vector<std::string> before;
+            for (const RegisterBox& b : boxes) before.push_back(b.box->text().toStdString());
+            fill(0x2222);
+
+            // The write of 0x083 is request 1; the refresh's reads follow it.
+            board.Control().InjectFault(fault, 2 + read);
+            form.RegAddressTxt->setText("83");
+            form.RegValueTxt->setText(QString::fromStdString(HexForm(Chip(0x083))));
+            const std::size_t messages = seams.boxes.Shown().size();
+            if (fault == SIM_FAULT_FAIL_REQUEST) {
+                EXPECT_THROW(form.CmdWriteReg_Click(), testing::ProgramEnded);
+                ASSERT_EQ(seams.boxes.Shown().size(), messages + 1);
+                EXPECT_EQ(seams.boxes.Shown().back().text, "USB communication failed");
+            } else {
+                form.CmdWriteReg_Click();
+                EXPECT_EQ(seams.boxes.Shown().size(), messages);
+            }
+            board.Control().ClearFaults();
+
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const RegisterBox& b = boxes[i];
+                const std::string name = b.box->objectName().toStdString();
+                if (b.read == read) {
+                    EXPECT_EQ(b.box->text().toStdString(), before[i]) << name;
+                } else if (fault != SIM_FAULT_FAIL_REQUEST && (b.address < 8 || b.address > 10)) {
+                    const std::uint16_t value = Chip(b.address);
+                    EXPECT_EQ(b.box->text().toStdString(),
+                              b.decimal ? SignedForm(value) : HexForm(value))
+                        << name;
+                }
+            }
+        }
+    }
+}
+
+// A value box filled from a read that delivered nothing could pass for the value of the
+// address now typed: it is emptied instead.
+TEST_F(RegCtrlFrmBoardTest, ReadThatDeliversNothingEmptiesTheValueBox) {
+    RegCtrlFrm form;
+    form.Form_Load();
+    board.Control().WriteChipRegister(0x083, 0x2626);
+    form.RegAddressTxt->setText("83");
+    form.cmdReadReg->click();
+    ASSERT_EQ(form.RegValueTxt->text(), "2626");
+    for (const SimBoardFault fault : {SIM_FAULT_WRONG_ECHO, SIM_FAULT_BAD_OFFSET}) {
+        form.RegValueTxt->setText("2626");
+        board.Control().InjectFault(fault, 1);
+        form.cmdReadReg->click();
+        EXPECT_EQ(form.RegValueTxt->text(), "") << fault;
+    }
+    EXPECT_TRUE(seams.boxes.Shown().empty());
+}
+
 TEST_F(RegCtrlFrmBoardTest, ShowsEachControlAndCaptionWholeAtItsNaturalSize) {
     RegCtrlFrm form;
     form.Form_Load();
