@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
+#include <QTest>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "NumberText.h"
@@ -211,6 +219,51 @@ TEST_F(RegCtrlFrmBoardTest, ReadThatDeliversNothingEmptiesTheValueBox) {
         EXPECT_EQ(form.RegValueTxt->text(), "") << fault;
     }
     EXPECT_TRUE(seams.boxes.Shown().empty());
+}
+
+// Where the window does not fit its screen (1920 x 1080 at 150 %), the mouse wheel brings the
+// last rows of stages 8 to 11 into view; where it fits, nothing scrolls.
+TEST_F(RegCtrlFrmBoardTest, LowerStageRowsAreReachedByScrollingWhereTheWindowDoesNotFit) {
+    RegCtrlFrm form;
+    form.Form_Load();
+    const QSize natural = form.sizeHint();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* area = form.findChild<QScrollArea*>();
+    // Room for the window and a title bar.
+    if (form.screen()->availableGeometry().height() >= natural.height() + 40) {
+        EXPECT_EQ(area, nullptr);
+        EXPECT_EQ(form.size(), natural);
+        GTEST_SKIP() << "the window fits its screen; QT_SCALE_FACTOR=1.5 makes it scroll";
+    }
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry()));
+
+    QWidget* viewport = area->viewport();
+    const auto inView = [viewport](const QWidget* w) {
+        return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
+    };
+    const std::vector<const QWidget*> lastRows{form.StgTxt[71], form.StgLbl[8][7], form.StgTxt[95],
+                                               form.StgLbl[11][7]};
+    for (const QWidget* w : lastRows) EXPECT_FALSE(inView(w)) << w->objectName().toStdString();
+
+    // Turns of the wheel over whatever control lies in the middle of the view, as a user's.
+    const QPoint middle = viewport->rect().center();
+    for (int turn = 0;
+         turn < 100 && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum();
+         ++turn) {
+        QWidget* under = viewport->childAt(middle);
+        QWidget* target = under != nullptr ? under : viewport;
+        const QPointF at = target->mapFrom(viewport, middle);
+        QWheelEvent wheel(at, target->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // As from the window system (as QTest sends keys), so that a control that has no use
+        // for it passes it on.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        qApp->notify(target, &wheel);
+    }
+    for (const QWidget* w : lastRows) EXPECT_TRUE(inView(w)) << w->objectName().toStdString();
+    EXPECT_EQ(testing::LayoutFaults(form), std::vector<std::string>{});
 }
 
 TEST_F(RegCtrlFrmBoardTest, ShowsEachControlAndCaptionWholeAtItsNaturalSize) {
