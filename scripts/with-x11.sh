@@ -2,6 +2,7 @@
 # Runs a command under a private X server (Xvfb) with a window manager (openbox), for the
 # window tests that only a real window system can show: minimising, restoring, exposing.
 #   scripts/with-x11.sh COMMAND [ARGUMENT]...
+# The screen is 1280x1024 unless XVFB_SCREEN gives another (WIDTHxHEIGHTxDEPTH).
 # Exits 77 (a skip for ctest) with a line when the server or the window manager is missing.
 set -euo pipefail
 for tool in Xvfb openbox xdotool; do
@@ -36,7 +37,7 @@ wait_for() {
 
 # -displayfd makes the server take the first free display and write its number.
 exec {display_fd}>"$folder/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$folder/xvfb.log" 2>&1 &
+Xvfb -displayfd "$display_fd" -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >"$folder/xvfb.log" 2>&1 &
 pids+=($!)
 exec {display_fd}>&-
 wait_for grep -q . "$folder/display"

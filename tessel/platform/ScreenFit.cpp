@@ -15,6 +15,10 @@ namespace {
 // Qt's own placement of a dialog assumes this much window frame before any window shows one.
 constexpr int kFrameWidthGuess = 10;
 constexpr int kFrameHeightGuess = 40;
+// A scaled screen may round a window's size down to the window manager's steps of whole device
+// pixels, or its frame up: a pixel to spare each way keeps the window on the screen and the
+// direction that fits from scrolling.
+constexpr int kRounding = 1;
 
 bool Fits(QSize size, QSize room) {
     return size.width() <= room.width() && size.height() <= room.height();
@@ -35,8 +39,8 @@ QSize FrameSize() {
 // A scroll bar for one direction takes room from the other.
 QSize ScrolledSize(QSize natural, QSize room, int scrollBar) {
     QSize size = natural;
-    if (natural.height() > room.height()) size.rwidth() += scrollBar;
-    if (natural.width() > room.width()) size.rheight() += scrollBar;
+    if (natural.height() > room.height()) size.rwidth() += scrollBar + kRounding;
+    if (natural.width() > room.width()) size.rheight() += scrollBar + kRounding;
     return size.boundedTo(room);
 }
 
@@ -68,7 +72,7 @@ QSize ShowContentsScrolled(QWidget* window, QSize natural, QSize room) {
     const int scrollBar = window->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
     // The window may shrink to what the scroll area needs and grow until nothing scrolls.
     window->setMinimumSize(0, 0);
-    window->setMaximumSize(natural + QSize(scrollBar, scrollBar));
+    window->setMaximumSize(natural + QSize(scrollBar + kRounding, scrollBar + kRounding));
     return ScrolledSize(natural, room, scrollBar);
 }
 
@@ -79,7 +83,8 @@ std::optional<QSize> FitToScreen(QWidget* window) {
     if (screen == nullptr) return std::nullopt;
     // The layout sets the window's minimum size only when activated.
     if (QLayout* layout = window->layout()) layout->activate();
-    const QSize room = screen->availableGeometry().size() - FrameSize();
+    const QSize room =
+        screen->availableGeometry().size() - FrameSize() - QSize(kRounding, kRounding);
     if (Fits(window->minimumSize(), room)) return std::nullopt;
     const QSize natural = window->testAttribute(Qt::WA_Resized)
                               ? window->size()

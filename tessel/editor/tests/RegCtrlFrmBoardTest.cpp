@@ -237,32 +237,44 @@ TEST_F(RegCtrlFrmBoardTest, LowerStageRowsAreReachedByScrollingWhereTheWindowDoe
         GTEST_SKIP() << "the window fits its screen; QT_SCALE_FACTOR=1.5 makes it scroll";
     }
     ASSERT_NE(area, nullptr);
-    EXPECT_TRUE(form.screen()->availableGeometry().contains(form.frameGeometry()));
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(form.frameGeometry()));
+    // On a screen wide enough for the window and a scroll bar only the rows scroll.
+    if (screen.width() >= natural.width() + 40) {
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0);
+    }
 
     QWidget* viewport = area->viewport();
     const auto inView = [viewport](const QWidget* w) {
         return viewport->rect().contains(QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()));
     };
-    const std::vector<const QWidget*> lastRows{form.StgTxt[71], form.StgLbl[8][7], form.StgTxt[95],
-                                               form.StgLbl[11][7]};
-    for (const QWidget* w : lastRows) EXPECT_FALSE(inView(w)) << w->objectName().toStdString();
-
-    // Turns of the wheel over whatever control lies in the middle of the view, as a user's.
-    const QPoint middle = viewport->rect().center();
-    for (int turn = 0;
-         turn < 100 && area->verticalScrollBar()->value() < area->verticalScrollBar()->maximum();
-         ++turn) {
-        QWidget* under = viewport->childAt(middle);
-        QWidget* target = under != nullptr ? under : viewport;
-        const QPointF at = target->mapFrom(viewport, middle);
-        QWheelEvent wheel(at, target->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        // As from the window system (as QTest sends keys), so that a control that has no use
-        // for it passes it on.
-        QSpontaneKeyEvent::setSpontaneous(&wheel);
-        qApp->notify(target, &wheel);
+    // The last rows of stage 8, in the first column of stages, and of stage 11, in the last.
+    const std::vector<const QWidget*> stage8{form.StgTxt[71], form.StgLbl[8][7]};
+    const std::vector<const QWidget*> stage11{form.StgTxt[95], form.StgLbl[11][7]};
+    for (const QWidget* w : {stage8[0], stage8[1], stage11[0], stage11[1]}) {
+        EXPECT_FALSE(inView(w)) << w->objectName().toStdString();
     }
-    for (const QWidget* w : lastRows) EXPECT_TRUE(inView(w)) << w->objectName().toStdString();
+
+    // Turns of the wheel over whatever control lies in the middle of the view, as a user's, to
+    // the end of each direction that scrolls: down, then sideways on a screen too narrow as well.
+    const QPoint middle = viewport->rect().center();
+    const auto turnToTheEnd = [&](const QScrollBar* bar, QPoint angle) {
+        for (int turn = 0; turn < 100 && bar->value() < bar->maximum(); ++turn) {
+            QWidget* under = viewport->childAt(middle);
+            QWidget* target = under != nullptr ? under : viewport;
+            const QPointF at = target->mapFrom(viewport, middle);
+            QWheelEvent wheel(at, target->mapToGlobal(at), {}, angle, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            // As from the window system (as QTest sends keys), so that a control that has no
+            // use for it passes it on.
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            qApp->notify(target, &wheel);
+        }
+    };
+    turnToTheEnd(area->verticalScrollBar(), {0, -120});
+    for (const QWidget* w : stage8) EXPECT_TRUE(inView(w)) << w->objectName().toStdString();
+    turnToTheEnd(area->horizontalScrollBar(), {-120, 0});
+    for (const QWidget* w : stage11) EXPECT_TRUE(inView(w)) << w->objectName().toStdString();
     EXPECT_EQ(testing::LayoutFaults(form), std::vector<std::string>{});
 }
 
