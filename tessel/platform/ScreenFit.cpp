@@ -58,7 +58,7 @@ QSize ShowContentsScrolled(QWidget* window, QSize natural, QSize room) {
     for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!child->isWindow()) child->setParent(page);
     }
-    page->setMinimumSize(natural);
+    page->setFixedSize(natural);
 
     auto* area = new QScrollArea(window);
     area->setFrameShape(QFrame::NoFrame);
