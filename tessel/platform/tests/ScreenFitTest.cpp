@@ -74,7 +74,8 @@ TEST(ScreenFit, WindowLargerThanItsScreenScrollsWhereOneThatFitsIsLeftAsItIs) {
 
         QWidget* viewport = area->viewport();
         const auto farInView = [&] {
-            return viewport->rect().contains(QRect(far->mapTo(viewport, QPoint(0, 0)), far->size()));
+            return viewport->rect().contains(
+                QRect(far->mapTo(viewport, QPoint(0, 0)), far->size()));
         };
         EXPECT_FALSE(farInView());
         area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
