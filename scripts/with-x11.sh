@@ -2,6 +2,7 @@
 # Runs a command under a private X server (Xvfb) with a window manager (openbox), for the
 # window tests that only a real window system can show: minimising, restoring, exposing.
 #   scripts/with-x11.sh COMMAND [ARGUMENT]...
+# The screen is 1280x1024 unless XVFB_SCREEN gives another (WIDTHxHEIGHTxDEPTH).
 # Exits 77 (a skip for ctest) with a line when the server or the window manager is missing, or
 # does not come up in time: on a machine under load they may take far longer than their usual
 # half second, and a test that never began has not failed.
@@ -42,7 +43,7 @@ wait_for() {
 
 # -displayfd makes the server take the first free display and write its number.
 exec {display_fd}>"$folder/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$folder/xvfb.log" 2>&1 &
+Xvfb -displayfd "$display_fd" -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >"$folder/xvfb.log" 2>&1 &
 pids+=($!)
 exec {display_fd}>&-
 wait_for "the X server" "$folder/xvfb.log" grep -q . "$folder/display"

@@ -196,25 +196,29 @@ void RegCtrlFrm::Form_Load() {
     Option1->setChecked(true);
 }
 
+// A read that delivers no values leaves its boxes as they were, so that no box shows a 0 the
+// chip never gave.
 void RegCtrlFrm::RefreshRegisters() {
     std::array<std::int32_t, 11> control{};
-    ReadRegisters(0x000, ChipSpace, control);
-    for (int i = 0; i < 11; ++i) RegValTxt[i]->setText(Hex(control[i]));
-    std::array<std::int32_t, 1> partId{};
-    ReadRegisters(kPartIdRegister, ChipSpace, partId);
-    RegValTxt[11]->setText(Hex(partId[0]));
+    if (ReadRegisters(0x000, ChipSpace, control)) {
+        for (int i = 0; i < 11; ++i) RegValTxt[i]->setText(Hex(control[i]));
+    }
+    if (const std::optional<std::int32_t> partId = ReadRegister(kPartIdRegister, ChipSpace)) {
+        RegValTxt[11]->setText(Hex(*partId));
+    }
 
-    // Four passes of 25 registers; the last one also reads 0x0E0-0x0E3, which are not shown.
+    // Four passes of 25 registers in two reads; the last pass also reads 0x0E0-0x0E3, which
+    // are not shown.
     for (int pass = 0; pass < 4; ++pass) {
         std::array<std::int32_t, 25> block{};
         const int first = kFirstStageRegister + 25 * pass;
-        ReadRegisters(first, ChipSpace, std::span(block).first(18));
+        const bool firstRead = ReadRegisters(first, ChipSpace, std::span(block).first(18));
         platform::Sleep(40);
-        ReadRegisters(first + 18, ChipSpace, std::span(block).subspan(18));
+        const bool secondRead = ReadRegisters(first + 18, ChipSpace, std::span(block).subspan(18));
         for (int j = 0; j < 25; ++j) {
             const int box = 25 * pass + j;
             if (box >= kStageBoxCount) return;
-            StgTxt[box]->setText(StageBoxText(box, block[j]));
+            if (j < 18 ? firstRead : secondRead) StgTxt[box]->setText(StageBoxText(box, block[j]));
         }
     }
 }
@@ -241,12 +245,13 @@ std::optional<std::int32_t> RegCtrlFrm::TypedValue() {
     return value;
 }
 
+// A read that delivers no value empties the box: what it showed may belong to another address.
 void RegCtrlFrm::cmdReadReg_Click() {
     const std::optional<int> address = TypedAddress();
     if (!address) return;
-    std::array<std::int32_t, 1> value{};
-    ReadRegisters(*address, ChipSpace, value);
-    RegValueTxt->setText(Option1->isChecked() ? Hex(value[0]) : Decimal(value[0]));
+    const std::optional<std::int32_t> value = ReadRegister(*address, ChipSpace);
+    if (!value) return RegValueTxt->clear();
+    RegValueTxt->setText(Option1->isChecked() ? Hex(*value) : Decimal(*value));
 }
 
 void RegCtrlFrm::CmdWriteReg_Click() {

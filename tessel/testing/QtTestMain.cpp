@@ -1,37 +1,54 @@
 // The main() of Tessel's test programs: widgets need a QApplication before the first test.
-// Tests run headless, test discovery included.
+// Tests run headless, test discovery included, on one screen of 1920 x 1080 (DesktopScreen.json;
+// QT_SCALE_FACTOR scales it as a user's display setting does), and windows larger than their
+// screen scroll as in the program.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
 
+#include "ScreenFit.h"
+
 namespace {
 
-// Fails a test that leaves widgets behind. The sanitizer's leak check does not see them: Qt
-// keeps every widget reachable from its list of all widgets until the program ends.
+// Fails a test that leaves a widget behind that was not there before it, whatever it deleted
+// meanwhile. The sanitizer's leak check does not see them: Qt keeps every widget reachable from
+// its list of all widgets until the program ends.
 class WidgetLeakCheck : public ::testing::EmptyTestEventListener {
 public:
-    void OnTestStart(const ::testing::TestInfo&) override { before_ = LiveWidgets(); }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        const QList<QWidget*> alive = LiveWidgets();
+        before_ = QList<QPointer<QWidget>>(alive.begin(), alive.end());
+    }
 
     void OnTestEnd(const ::testing::TestInfo&) override {
-        const QSet<QWidget*> after = LiveWidgets();
-        if (after.size() <= before_.size()) return;
-        QStringList left;
-        for (QWidget* widget : after) {
-            if (!before_.contains(widget)) left << Describe(widget);
+        // A widget deleted during the test no longer counts as earlier, so one that a new
+        // widget took the place (and address) of does not hide it.
+        QSet<QWidget*> earlier;
+        for (const QPointer<QWidget>& widget : before_) {
+            if (widget) earlier.insert(widget);
         }
-        ADD_FAILURE() << after.size() - before_.size()
+        QStringList left;
+        for (QWidget* widget : LiveWidgets()) {
+            // A widget left behind is named once, not with every widget inside it.
+            const bool parentLeft =
+                widget->parentWidget() != nullptr && !earlier.contains(widget->parentWidget());
+            if (!earlier.contains(widget) && !parentLeft) left << Describe(widget);
+        }
+        if (left.isEmpty()) return;
+        ADD_FAILURE() << left.size()
                       << " widget(s) outlive the test: " << left.join(", ").toStdString();
     }
 
 private:
     // The widgets alive now, once those whose deletion is already posted are gone.
-    static QSet<QWidget*> LiveWidgets() {
+    static QList<QWidget*> LiveWidgets() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const QWidgetList all = QApplication::allWidgets();
-        return QSet<QWidget*>(all.begin(), all.end());
+        return QApplication::allWidgets();
     }
 
     static QString Describe(const QWidget* widget) {
@@ -45,14 +62,18 @@ private:
         return text;
     }
 
-    QSet<QWidget*> before_;
+    QList<QPointer<QWidget>> before_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TESSEL_TEST_SCREEN);
+    }
     QApplication app(argc, argv);
+    const tessel::platform::ScreenFit screenFit;
     ::testing::InitGoogleTest(&argc, argv);
     // Appended after the result printer, so that its end-of-test failure is printed with the
     // test (end events reach listeners in reverse order).

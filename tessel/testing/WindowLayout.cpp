@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -208,6 +209,25 @@ std::optional<QString> CaptionFault(const QWidget* w) {
     return std::nullopt;
 }
 
+QString RectText(QRect rect) {
+    return QString("%1 x %2 at %3, %4")
+        .arg(rect.width())
+        .arg(rect.height())
+        .arg(rect.x())
+        .arg(rect.y());
+}
+
+// What lies beyond the screen's edge a user can neither see nor reach.
+std::optional<QString> ScreenFault(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) return std::nullopt;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    if (room.contains(frame)) return std::nullopt;
+    return Describe(&window) + " does not fit its screen: " + RectText(frame) + " on " +
+           RectText(room);
+}
+
 void KeepPicture(QWidget& window, const QString& picture) {
     const QString dir = qEnvironmentVariable("TESSEL_SCREENSHOT_DIR");
     if (dir.isEmpty() || picture.isEmpty()) return;
@@ -231,6 +251,7 @@ std::vector<std::string> LayoutFaults(QWidget& window, const QString& picture) {
     };
     if (!onScreen) add(Describe(&window) + " never came on screen");
     if (window.width() <= 0 || window.height() <= 0) add(Describe(&window) + " has no room");
+    add(ScreenFault(window));
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (w->window() != &window || !w->isVisibleTo(&window)) continue;
         if (Named(w)) add(RoomFault(w, &window));

@@ -1,7 +1,8 @@
 #pragma once
-// What a user finds wrong in a window shown at its natural size: a named control that takes no
-// room or lies outside what its parent shows, and a caption that its control cuts short (labels,
-// buttons, check boxes, group titles, boxes, lists and tabs). One check serves every window.
+// What a user finds wrong in a window shown at its natural size: a window that does not fit its
+// screen, a named control that takes no room or lies outside what its parent shows, and a
+// caption that its control cuts short (labels, buttons, check boxes, group titles, boxes, lists
+// and tabs). One check serves every window.
 
 #include <QString>
 #include <string>
