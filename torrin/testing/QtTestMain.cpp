@@ -42,10 +42,14 @@ public:
     }
 
 private:
-    // The widgets alive now, once those whose deletion is already posted are gone.
+    // The widgets alive now, once those whose deletion is already posted are gone. Qt's own
+    // desktop widget of a screen is left out: under a window system Qt makes one the first time
+    // it places a window on that screen, and keeps it to the program's end.
     static QList<QWidget*> LiveWidgets() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return QApplication::allWidgets();
+        QList<QWidget*> widgets = QApplication::allWidgets();
+        widgets.removeIf([](const QWidget* widget) { return widget->windowType() == Qt::Desktop; });
+        return widgets;
     }
 
     static QString Describe(const QWidget* widget) {
