@@ -41,10 +41,13 @@ bool MakeRaw(int fd) {
 std::string Cause(int error, const std::filesystem::path& device) {
     std::string cause = std::strerror(error);
     struct stat status {};
+    constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
     if (error == EACCES && ::stat(device.c_str(), &status) == 0) {
         const group* owner = ::getgrgid(status.st_gid);
         const std::string name = owner ? owner->gr_name : std::to_string(status.st_gid);
-        cause += " (the device belongs to group " + name + ", whose members may open it)";
+        cause += (status.st_mode & kGroupReadWrite) == kGroupReadWrite
+                     ? " (the device belongs to group " + name + ", whose members may open it)"
+                     : std::string(" (only the device's owner may open it)");
     } else if (error == EBUSY) {
         cause += " (another program holds it in exclusive mode)";
     } else if (error == EWOULDBLOCK) {

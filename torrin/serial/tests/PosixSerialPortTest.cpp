@@ -324,15 +324,23 @@ TEST_F(PtyLine, EveryFailedOpenTellsItsDeviceAndTheCause) {
                                      HasSubstr("another program holds it in exclusive mode"))));
     holder.Close(held);
 
-    // A user outside the device's group: root acts as the user nobody for the open.
+    // A user outside the device's group. Root gives the device to the group nogroup and acts as
+    // the user nobody for the open; an ordinary user takes the device's rights from its owner.
     const bool root = ::geteuid() == 0;
     std::filesystem::permissions(
         folder, std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
         std::filesystem::perm_options::add);
-    ASSERT_EQ(::chmod(pty.c_str(), root ? 0600 : 0), 0);
-    ASSERT_EQ(::seteuid(root ? 65534 : ::geteuid()), 0);
+    if (root) {
+        ASSERT_EQ(::chown(pty.c_str(), 0, 65534), 0);
+        ASSERT_EQ(::chmod(pty.c_str(), 0660), 0);
+        ASSERT_EQ(::seteuid(65534), 0);
+    } else {
+        ASSERT_EQ(::chmod(pty.c_str(), 0060), 0);
+    }
     const auto denied = told(1);
-    ASSERT_EQ(::seteuid(root ? 0 : ::geteuid()), 0);
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
     EXPECT_THAT(denied, HasSubstr(pty + ": Permission denied (the device belongs to group "));
 }
 
