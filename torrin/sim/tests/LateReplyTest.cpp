@@ -39,13 +39,13 @@ struct Step {
 struct FrameKind {
     const char* name;
     PlannedFrame late;
-    PlannedFrame next;  // the frame the part hears next; refused in the rows that say so
-    std::optional<Step> lateStep =
-        std::nullopt;  // the step that sent the late frame, when it is logged
-    std::optional<Step> nextStep =
-        std::nullopt;  // the step that sent the next frame, when it is logged
-    std::optional<PlannedFrame> refusedBefore =
-        std::nullopt;  // a refusal that leads the download to the frame
+    // The frame sent next; refused in the rows that say so.
+    PlannedFrame next;
+    // The steps that sent the late frame and the next one, where the log has them.
+    std::optional<Step> lateStep = std::nullopt;
+    std::optional<Step> nextStep = std::nullopt;
+    // A refusal that leads the download to the late frame.
+    std::optional<PlannedFrame> refusedBefore = std::nullopt;
     bool verify = false;
     bool runAfterwards = false;
     // A late acknowledgement of the switch up leaves the part at 115200 while the host, told
