@@ -23,6 +23,14 @@ const std::string kResetHelp =
     "4. The correct value for the crystal is selected\r\n"
     "5. PSEN is inserted";
 
+const std::string kBaudrateError = "Error encountered while changing baudrate";
+
+// A rate command that got no reply in time may still have been carried out.
+std::string RateUnknownMessage(std::int32_t normalRate) {
+    return kBaudrateError + "\r\n\r\nThe part did not answer in time and may run at either rate. " +
+           "The next Reset identifies it at " + std::to_string(normalRate) + " baud.";
+}
+
 std::string Outcome(bool ok) {
     return ok ? "... OK" + kCrLf : "... failed" + kCrLf;
 }
@@ -122,8 +130,10 @@ bool ActionSequences::ChangeBaudrate(std::int32_t newRate) {
     Link link{g_, port_, view_.Progress()};
     const auto frame =
         up ? BaudrateFrame(g_.T3CON, g_.T3FD) : BaudrateFrame(g_.T3CON9600, g_.T3FD9600);
-    if (!link.Acknowledged(frame)) {
-        view_.MsgBox("Error encountered while changing baudrate", "Warning");
+    const auto reply = link.Exchange(frame, kAckLength, IsAcknowledgement);
+    rateUnknown_ = reply == Reply::Missing;
+    if (reply != Reply::Expected) {
+        view_.MsgBox(rateUnknown_ ? RateUnknownMessage(NormalRate()) : kBaudrateError, "Warning");
         return false;
     }
     if (up) {
@@ -254,6 +264,16 @@ void ActionSequences::SwitchBack() {
     if (!g_.FastBaudrateOption) return;
     const bool ok = ChangeBaudrate(kNormalRate);
     Append("Baudrate = " + std::to_string(g_.PCBaudrate) + Outcome(ok));
+    // The part may have switched back all the same: the rest of this action keeps the port as it
+    // is, the next one opens it at the rate the Reset's status line shows.
+    if (rateUnknown_ && switchedUp_) {
+        g_.PCBaudrate = g_.SavedBaudrate;
+        switchedUp_ = false;
+    }
+}
+
+std::int32_t ActionSequences::NormalRate() const {
+    return switchedUp_ ? g_.SavedBaudrate : g_.PCBaudrate;
 }
 
 void ActionSequences::StartUserCode() {

@@ -43,6 +43,8 @@ private:
     void SwitchBack();
     void StartUserCode();
     void ShowPortBusy();
+    // The rate the port runs at outside the middle of a download.
+    std::int32_t NormalRate() const;
     void Append(const std::string& piece) { view_.AppendStatus(piece); }
 
     GlobalVariables& g_;
@@ -51,6 +53,8 @@ private:
     std::filesystem::path programFolder_;
     // Set while the port runs at 115200 after an acknowledged switch up.
     bool switchedUp_ = false;
+    // Set when the last rate command got no reply in time: the part may or may not have switched.
+    bool rateUnknown_ = false;
 };
 
 }  // namespace torrin

@@ -29,9 +29,11 @@ void ShowProgressLast(ProgressBar& bar, float max) {
 }
 
 bool ReadBackMatches(Link& link, const CodeImage& image, int page) {
-    if (!link.Exchange(ReadBackFrame(page), kReadBackLength)) return false;
     const auto& expected = image.PageAt(page);
-    return std::equal(expected.begin(), expected.end(), link.g.RxBuffer.begin());
+    const auto matches = [&](std::span<const std::uint8_t> reply) {
+        return std::equal(expected.begin(), expected.end(), reply.begin());
+    };
+    return link.Exchange(ReadBackFrame(page), kReadBackLength, matches) == Reply::Expected;
 }
 
 }  // namespace
@@ -108,7 +110,9 @@ bool DownloadData(Link& link, const DataFile& file) {
 }
 
 bool DownloadSecurityBits(Link& link, std::int16_t securityByte) {
-    if (!link.Exchange(DataPageFrame(0, {0xFF, 0xFF, 0xFF, 0xFF}), kAckLength)) return false;
+    // Only the arrival of the page write's reply counts here, not what it says.
+    const auto pageWrite = DataPageFrame(0, {0xFF, 0xFF, 0xFF, 0xFF});
+    if (link.Exchange(pageWrite, kAckLength, IsAcknowledgement) == Reply::Missing) return false;
     return link.Acknowledged(SecurityFrame(static_cast<std::uint8_t>(securityByte)));
 }
 

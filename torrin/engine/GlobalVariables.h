@@ -8,6 +8,14 @@
 
 namespace torrin {
 
+// Whether the line may still carry replies to earlier frames. The exchanges (Link) keep it, for as
+// long as the program runs: a reply can come late after its action closed the port.
+struct LineState {
+    bool resyncPending = false;  // an exchange failed: the line must fall quiet before a frame
+    int unanswered = 0;          // exchanges in a row that got no reply in time
+    bool inDoubt = false;        // replies may lag behind their frames until one exchange settles
+};
+
 // The one record of settings and run state that every procedure of the downloader shares.
 // Start values are those of a fresh program; LoadDefaultData writes the window-load defaults.
 struct GlobalVariables {
@@ -51,6 +59,7 @@ struct GlobalVariables {
     std::string DataFileName;
     std::int32_t PortHandle = 0;
     std::array<std::uint8_t, 261> RxBuffer{};
+    LineState line;
 };
 
 // Download modes

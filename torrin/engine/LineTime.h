@@ -29,16 +29,4 @@ inline LineClock::time_point ReadDeadline(LineClock::time_point frameLeft, std::
            WireTime(count, baudrate);
 }
 
-// After a read that failed, the part may still be answering, late or cut short. Before the next
-// frame goes out the line must have been quiet for at least this long: a reply of `count` bytes'
-// own time on the wire, a few byte times, and never less than `kLateReplyAllowance` (a USB adapter
-// passes on what it received only every few milliseconds, and a busy part answers a little late).
-inline constexpr std::int64_t kQuietBytes = 4;
-inline constexpr std::chrono::milliseconds kLateReplyAllowance{200};
-
-inline std::chrono::nanoseconds ResyncQuietSpan(std::int32_t count, std::int32_t baudrate) {
-    return std::max({std::chrono::nanoseconds(kLateReplyAllowance), WireTime(count, baudrate),
-                     WireTime(kQuietBytes, baudrate)});
-}
-
 }  // namespace torrin

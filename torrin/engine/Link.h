@@ -1,6 +1,10 @@
 #pragma once
 // One exchange with the boot loader, a frame out and its reply into RxBuffer, as the procedures of
-// every module make it.
+// every module make it, and how the exchanges keep late replies apart from later frames.
+
+#include <chrono>
+#include <functional>
+#include <span>
 
 #include "GlobalVariables.h"
 #include "ProgressBar.h"
@@ -9,16 +13,45 @@
 
 namespace torrin {
 
+// After a failed exchange the line must stay quiet this long before the next frame goes out; it
+// is never shorter than a frame's own time-out, so a part as late again as that is still drained.
+inline constexpr std::chrono::milliseconds kQuietSpan{kReadTimeout};
+// When a frame got no reply in time after one that did, the part may still owe it: the wait for
+// the line to fall quiet first gives that reply this long to begin.
+inline constexpr std::chrono::milliseconds kOwedReplyWait{1500};
+// A line that never falls quiet (a running user program that keeps sending) is given up on
+// after this long, and the frame goes out anyway.
+inline constexpr std::chrono::seconds kLongestResync{2};
+
+// How an exchange went: the whole reply came and is what the frame expects, the whole reply came
+// and is something else (a refusal, a wrong page or identification), or it did not come in time.
+enum class Reply { Expected, Unexpected, Missing };
+
+using ExpectedReply = std::function<bool(std::span<const std::uint8_t> reply)>;
+
 // What the boot-loader procedures work with: the settings, the open port and the progress bar.
+//
+// A reply that did not wholly arrive within the time-out, and a reply that is not what its frame
+// expects, make a failed exchange. Before the next frame goes out the line must then have been
+// quiet for kQuietSpan, and what arrives meanwhile is thrown away; after the first frame in a row
+// that got no reply, a late one is given kOwedReplyWait to begin. A reply up to 2 s late
+// (the time-out and that wait) is so drained. A later one could arrive while the next frame
+// waits for its reply: until one exchange after the failure has settled, each reply is therefore
+// followed by kQuietSpan of quiet, and it is the last bytes before that quiet that answer the
+// frame. A reply that lags behind is thus never taken for a later frame's, however late, as
+// long as the part answers its frames in order, once each. What a part does not hear while it
+// is still busy with an earlier frame (and answers that one instead) no host can tell apart.
 struct Link {
     GlobalVariables& g;
     SerialPort& port;
     ProgressBar& progress;
 
-    // One write and one read of `replyLength` bytes into RxBuffer; True when they all arrived.
-    bool Exchange(const Frame& frame, std::int32_t replyLength);
+    // One write and one read of `replyLength` bytes into RxBuffer, judged by `expected`.
+    Reply Exchange(const Frame& frame, std::int32_t replyLength, const ExpectedReply& expected);
     // True when the one-byte reply arrived and is the acknowledgement.
     bool Acknowledged(const Frame& frame);
 };
+
+bool IsAcknowledgement(std::span<const std::uint8_t> reply);
 
 }  // namespace torrin

@@ -31,10 +31,14 @@ std::filesystem::path PartConfigurationPath(const std::filesystem::path& program
 bool IdentifyPart(Link& link, Messages& messages, const std::filesystem::path& programFolder,
                   std::string_view frequencyText) {
     auto& g = link.g;
-    if (!link.Exchange(IdentifyRequest(), kIdentifyReplyLength)) return false;
+    const auto namesAPart = [](std::span<const std::uint8_t> reply) {
+        return NamesAPart(std::string(reply.begin(), reply.begin() + 7));
+    };
+    const auto reply = link.Exchange(IdentifyRequest(), kIdentifyReplyLength, namesAPart);
+    if (reply == Reply::Missing) return false;
     g.PartIDReply.assign(g.RxBuffer.begin(), g.RxBuffer.begin() + 14);
     g.PartID = g.PartIDReply.substr(0, 7);
-    if (!NamesAPart(g.PartID)) return false;
+    if (reply != Reply::Expected) return false;
     ReadPartConfigurationFile(PartConfigurationPath(programFolder, g.PartID), g, messages,
                               frequencyText);
     if (g.FastBaudrateOption && g.T3CON == 0) ComputeT3Settings(g);

@@ -7,7 +7,11 @@
 namespace torrin {
 
 // The four operations the downloader needs of a serial port. Every exchange with the part is one
-// Write followed by one Read into RxBuffer.
+// Write followed by one Read into RxBuffer. The port keeps no memory of failed reads: keeping a
+// late reply from answering a later frame is the exchanges' work (Link.h), through these four
+// operations. A reply up to 2 s late is drained before the next frame goes out; a later one is
+// told apart by the quiet span that follows the next reply, as long as the part answers its
+// frames in order, once each.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -21,8 +25,7 @@ public:
     virtual std::int16_t Read(std::int32_t handle, std::uint8_t* buffer, std::int32_t count,
                               std::int32_t timeout) = 0;
     // Sends the bytes in order and waits until the line has sent them. Input still waiting from an
-    // earlier exchange is discarded first; after a read that failed, the line must first fall
-    // quiet (ResyncQuietSpan), so that a late reply is never read as the answer to this frame.
+    // earlier exchange is discarded first.
     virtual void Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count) = 0;
 };
 

@@ -1,14 +1,18 @@
 #include "PosixSerialPort.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <string>
 
 #include "LineSpeed.h"
 
@@ -20,9 +24,6 @@ using Clock = LineClock;
 
 // Time to hand a frame to the driver beyond the frame's own time on the wire.
 constexpr auto kWriteTimeout = std::chrono::seconds(2);
-// A line that never falls quiet (a running user program that keeps sending) is given up on after
-// this long, and the frame goes out anyway.
-constexpr auto kLongestResync = std::chrono::seconds(2);
 
 bool MakeRaw(int fd) {
     termios settings{};
@@ -36,12 +37,36 @@ bool MakeRaw(int fd) {
     return tcsetattr(fd, TCSANOW, &settings) == 0;
 }
 
-// The device may be open in another program (flock) or held exclusively (TIOCEXCL).
+// Why a device could not be opened, for the line on standard error.
+std::string Cause(int error, const std::filesystem::path& device) {
+    std::string cause = std::strerror(error);
+    struct stat status {};
+    constexpr mode_t kGroupReadWrite = S_IRGRP | S_IWGRP;
+    if (error == EACCES && ::stat(device.c_str(), &status) == 0) {
+        const group* owner = ::getgrgid(status.st_gid);
+        const std::string name = owner ? owner->gr_name : std::to_string(status.st_gid);
+        cause += (status.st_mode & kGroupReadWrite) == kGroupReadWrite
+                     ? " (the device belongs to group " + name + ", whose members may open it)"
+                     : std::string(" (only the device's owner may open it)");
+    } else if (error == EBUSY) {
+        cause += " (another program holds it in exclusive mode)";
+    } else if (error == EWOULDBLOCK) {
+        cause = "another program holds it locked";
+    } else if (error == ENOTTY) {
+        cause = "not a serial line (" + cause + ")";
+    }
+    return cause;
+}
+
+// The device may be open in another program that locked it (flock) or holds it exclusively
+// (TIOCEXCL). Sets errno for the cause when it fails.
 int OpenExclusive(const std::filesystem::path& device) {
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -53,33 +78,19 @@ void Release(int fd) {
     ::close(fd);
 }
 
+// False at the deadline, and at once when the line hung up (an adapter unplugged).
 bool WaitFor(int fd, short events, Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     pollfd request{fd, events, 0};
-    return poll(&request, 1, static_cast<int>(left.count())) > 0;
-}
-
-// Throws away whatever arrives until the line has been quiet for `quiet`.
-void WaitForQuietLine(int fd, std::chrono::nanoseconds quiet) {
-    const auto giveUp = Clock::now() + kLongestResync;
-    auto quietUntil = Clock::now() + quiet;
-    std::uint8_t discarded[256];
-    while (WaitFor(fd, POLLIN, std::min(quietUntil, giveUp))) {
-        const auto n = ::read(fd, discarded, sizeof discarded);
-        if (n > 0) {
-            quietUntil = Clock::now() + quiet;
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-            break;
-        }
-    }
-    tcflush(fd, TCIFLUSH);
+    if (poll(&request, 1, static_cast<int>(left.count())) <= 0) return false;
+    return (request.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
 }
 
 }  // namespace
 
-PosixSerialPort::PosixSerialPort(std::filesystem::path portsFolder)
-    : portsFolder_(std::move(portsFolder)) {}
+PosixSerialPort::PosixSerialPort(std::filesystem::path portsFolder, std::ostream& errors)
+    : portsFolder_(std::move(portsFolder)), errors_(errors) {}
 
 PosixSerialPort::~PosixSerialPort() {
     for (const auto& [handle, line] : open_) Release(line.fd);
@@ -93,30 +104,40 @@ std::filesystem::path PosixSerialPort::DevicePath(std::int16_t portNumber) const
 }
 
 std::int32_t PosixSerialPort::Open(std::int32_t baudrate, std::int16_t portNumber) {
-    if (baudrate <= 0 || portNumber < 1 || portNumber > 4) return 0;
-    const int fd = OpenExclusive(DevicePath(portNumber));
-    if (fd < 0) return 0;
-    if (!MakeRaw(fd) || !SetLineSpeed(fd, baudrate)) {
+    if (portNumber < 1 || portNumber > 4) {
+        TellOpenFailure(portNumber, "there are ports 1 to 4 only");
+        return 0;
+    }
+    if (baudrate <= 0) {
+        TellOpenFailure(portNumber, std::to_string(baudrate) + " baud is not a rate");
+        return 0;
+    }
+    const auto device = DevicePath(portNumber);
+    const int fd = OpenExclusive(device);
+    if (fd < 0) {
+        TellOpenFailure(portNumber, Cause(errno, device));
+        return 0;
+    }
+    if (!MakeRaw(fd)) {
+        TellOpenFailure(portNumber, Cause(errno, device));
+        Release(fd);
+        return 0;
+    }
+    if (!SetLineSpeed(fd, baudrate)) {
+        TellOpenFailure(portNumber,
+                        "the line takes no rate of " + std::to_string(baudrate) + " baud");
         Release(fd);
         return 0;
     }
     tcflush(fd, TCIOFLUSH);
-    const auto unsettled = unsettledPorts_.find(portNumber);
-    const std::int32_t unsettledReply = unsettled == unsettledPorts_.end() ? 0 : unsettled->second;
-    open_[++lastHandle_] = {fd, baudrate, portNumber, {}, unsettledReply};
+    open_[++lastHandle_] = {fd, baudrate, {}};
     return lastHandle_;
 }
 
 void PosixSerialPort::Close(std::int32_t handle) {
     const auto found = open_.find(handle);
     if (found == open_.end()) return;
-    const auto& line = found->second;
-    if (line.unsettledReply > 0) {
-        unsettledPorts_[line.portNumber] = line.unsettledReply;
-    } else {
-        unsettledPorts_.erase(line.portNumber);
-    }
-    Release(line.fd);
+    Release(found->second.fd);
     open_.erase(found);
 }
 
@@ -132,23 +153,15 @@ std::int16_t PosixSerialPort::Read(std::int32_t handle, std::uint8_t* buffer, st
             got += static_cast<std::int32_t>(n);
         } else if ((n < 0 && errno != EAGAIN && errno != EINTR) ||
                    !WaitFor(line->fd, POLLIN, deadline)) {
-            line->unsettledReply = count;
             return 0;
         }
     }
-    line->unsettledReply = 0;
     return 1;
 }
 
 void PosixSerialPort::Write(std::int32_t handle, const std::uint8_t* bytes, std::int32_t count) {
     auto* line = Find(handle);
     if (!line) return;
-    // The reply that failed may still be on its way; the next frame is answered only by bytes
-    // that arrive after it went out.
-    if (line->unsettledReply > 0) {
-        WaitForQuietLine(line->fd, ResyncQuietSpan(line->unsettledReply, line->baudrate));
-        line->unsettledReply = 0;
-    }
     tcflush(line->fd, TCIFLUSH);
     const auto start = Clock::now();
     const auto onTheWire = WireTime(count, line->baudrate);
@@ -167,6 +180,18 @@ void PosixSerialPort::Write(std::int32_t handle, const std::uint8_t* bytes, std:
     // A line that buffers beyond the driver (a USB adapter, a pseudo-terminal) reports a frame
     // sent before it is; the frame cannot have left before its own time on the wire.
     line->frameLeft = std::max(Clock::now(), start + onTheWire);
+}
+
+void PosixSerialPort::TellOpenFailure(std::int16_t portNumber, const std::string& cause) const {
+    errors_ << "Torrin: cannot open port " << portNumber;
+    if (portNumber >= 1 && portNumber <= 4) {
+        const auto device = DevicePath(portNumber);
+        errors_ << ", " << device.string();
+        std::error_code notALink;
+        const auto target = std::filesystem::read_symlink(device, notALink);
+        if (!notALink) errors_ << " -> " << target.string();
+    }
+    errors_ << ": " << cause << std::endl;
 }
 
 PosixSerialPort::OpenLine* PosixSerialPort::Find(std::int32_t handle) {

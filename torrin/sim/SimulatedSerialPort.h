@@ -16,8 +16,8 @@ namespace torrin::sim {
 // part at once, and a read gives up at once when the reply is not all there (no real waiting in
 // tests). At the line's pace a write lasts the frame's time on the wire, the reply's bytes arrive
 // one by one after it, and a read waits for them up to its time-out as a real port does. A late
-// reply, however late the part was told to be, arrives just after the read gave up and is
-// discarded with the next frame, as the real port's resynchronisation does.
+// reply, however late the part was told to be, arrives just after the read gave up, where the
+// exchanges' resynchronisation finds it.
 class SimulatedSerialPort : public SerialPort {
 public:
     explicit SimulatedSerialPort(VantorPart& part, std::int16_t connectedPort = 1,

@@ -17,6 +17,7 @@ namespace {
 
 using sim::Fault;
 using test::ShownMessage;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -542,6 +543,46 @@ TEST_F(ActionSequencesTest, SwitchBackAfterAFailedSwitchUpNeverReopensAtZero) {
     EXPECT_EQ(g.PCBaudrate, 9600);
     EXPECT_THAT(port.OpenedRates(), ::testing::Each(9600));
     EXPECT_EQ(part.StartedAt(), 0);
+}
+
+// A refused switch back leaves the part at 115200, and Torrin with it. A switch back that got
+// no reply in time may have been carried out or not: the next Reset identifies at the rate its
+// status line shows, and the message says so.
+TEST_F(ActionSequencesTest, RateAfterASwitchBackFollowsWhatIsKnownOfThePart) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        std::string message;
+        std::int32_t rateAfter;
+        const char* reset;
+    };
+    const std::string unknown = kBaudrateError.text +
+                                "\r\n\r\nThe part did not answer in time and may run at either "
+                                "rate. The next Reset identifies it at 9600 baud.";
+    for (const auto& c : {Case{"refused", Fault::Nak, kBaudrateError.text, 115200, "OK"},
+                          Case{"carried out late", Fault::Late, unknown, 9600, "OK"},
+                          Case{"never heard", Fault::Silence, unknown, 9600, "failed"}}) {
+        SCOPED_TRACE(c.name);
+        sim::VantorPart fresh;
+        sim::SimulatedSerialPort freshPort{fresh};
+        GlobalVariables freshG;
+        test::FakeView freshView;
+        ActionSequences freshActions{freshG, freshPort, freshView, folder.Path()};
+        freshActions.Form_Load();
+        freshG.DownloadMode = kCodeOnly;
+        freshView.files = {hexPath};
+        fresh.FailFrame('B', 2, c.fault);
+        freshActions.DownloadButton_Click();
+        EXPECT_THAT(freshView.LogLines(), Contains("Baudrate = 115200... failed"));
+        EXPECT_THAT(freshView.shown, ElementsAre(ShownMessage{c.message, "Warning"}));
+        EXPECT_EQ(freshG.PCBaudrate, c.rateAfter);
+
+        freshView.log.clear();
+        freshActions.ResetButton_Click();
+        EXPECT_THAT(freshView.LogLines(), ElementsAre("", "Configuration: COM1, 9600 baud",
+                                                      std::string("RESETTING PART: ") + c.reset));
+        EXPECT_EQ(freshPort.OpenedRates().back(), c.rateAfter);
+    }
 }
 
 TEST_F(ActionSequencesTest, ResetIdentifiesAndRefreshesTheConfiguration) {

@@ -1,21 +1,34 @@
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "LineSpeed.h"
 #include "LineTime.h"
+#include "Link.h"
 #include "PosixSerialPort.h"
+#include "TestSupport.h"
 
 namespace torrin {
 namespace {
+
+using namespace std::chrono_literals;
+using ::testing::AllOf;
+using ::testing::AnyOf;
+using ::testing::HasSubstr;
+
+constexpr std::uint8_t kNak = 0x15;
 
 // A pseudo-terminal pair of its own with the link "Com1" to it in a folder of its own.
 class PtyLine : public ::testing::Test {
@@ -25,13 +38,10 @@ protected:
         ASSERT_GE(master, 0);
         ASSERT_EQ(grantpt(master), 0);
         ASSERT_EQ(unlockpt(master), 0);
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "torrin-ports-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
         std::filesystem::create_symlink(ptsname(master), folder / "Com1");
     }
     void TearDown() override {
-        ::close(master);
+        if (master >= 0) ::close(master);
         std::filesystem::remove_all(folder);
     }
 
@@ -39,12 +49,13 @@ protected:
         ASSERT_EQ(::write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
-    std::vector<std::uint8_t> AtPart(std::size_t count) const {
+    std::vector<std::uint8_t> AtPart(std::size_t count,
+                                     std::chrono::milliseconds wait = 1000ms) const {
         std::vector<std::uint8_t> bytes(count);
         std::size_t got = 0;
         while (got < count) {
             pollfd request{master, POLLIN, 0};
-            if (poll(&request, 1, 1000) <= 0) break;
+            if (poll(&request, 1, static_cast<int>(wait.count())) <= 0) break;
             const auto n = ::read(master, bytes.data() + got, count - got);
             if (n <= 0) break;
             got += static_cast<std::size_t>(n);
@@ -53,8 +64,15 @@ protected:
         return bytes;
     }
 
+    static std::filesystem::path NewFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "torrin-ports-XXXXXX").string();
+        return mkdtemp(pattern.data());
+    }
+
     int master = -1;
-    std::filesystem::path folder;
+    // Made before SetUp, so that the ports of a fixture built on this one see it.
+    std::filesystem::path folder = NewFolder();
 };
 
 TEST_F(PtyLine, PortNumberNamesALinkInThePortsFolderOrTheDefaultDevice) {
@@ -120,70 +138,130 @@ TEST_F(PtyLine, WriteDiscardsALateReplyFromBefore) {
     EXPECT_NE(port.Read(handle, reply, 1, 50), 1);
 }
 
-// The part's reply to a frame whose read gave up arrives `late` after that, while the host
-// already sends its next frame; the next frame is refused. Whether the port is closed and opened
-// again in between or not, the next read sees the refusal and not the late acknowledgement.
-TEST_F(PtyLine, LateReplyAfterAFailedReadIsNeverTakenAsTheNextAnswer) {
-    for (const bool reopen : {false, true}) {
-        SCOPED_TRACE(reopen ? "reopened" : "kept open");
-        PosixSerialPort port(folder);
-        auto handle = port.Open(115200, 1);
-        ASSERT_NE(handle, 0);
-        const std::uint8_t frame[] = {0x07, 0x0E, 0x01, 0x41, 0xBE};
-        port.Write(handle, frame, 5);
-        std::uint8_t reply = 0;
-        ASSERT_NE(port.Read(handle, &reply, 1, 50), 1);
-        std::thread latePart([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-            FromPart({0x06});
+// The far end as a part: for each frame it hears in turn, waits `delay`, then sends `reply`.
+struct PartAnswer {
+    std::chrono::milliseconds delay;
+    std::vector<std::uint8_t> reply;
+};
+
+const Frame kErase = EraseFrame(true);
+
+class ExchangeOnPty : public PtyLine {
+protected:
+    void TearDown() override {
+        if (part.joinable()) part.join();
+        PtyLine::TearDown();
+    }
+
+    void PartAnswers(std::vector<PartAnswer> answers) {
+        part = std::thread([this, answers] {
+            for (const auto& answer : answers) {
+                if (AtPart(kErase.size(), 5000ms).size() != kErase.size()) return;
+                std::this_thread::sleep_for(answer.delay);
+                FromPart(answer.reply);
+            }
         });
-        if (reopen) {
-            port.Close(handle);
-            handle = port.Open(115200, 1);
-            ASSERT_NE(handle, 0);
+    }
+
+    // Times one exchange of the erase frame, answered or not.
+    std::pair<Reply, LineClock::duration> TimedErase() {
+        const auto start = LineClock::now();
+        const auto reply = link.Exchange(kErase, kAckLength, IsAcknowledgement);
+        return {reply, LineClock::now() - start};
+    }
+
+    PosixSerialPort port{folder};
+    GlobalVariables g;
+    test::NoProgress progress;
+    Link link{g, port, progress};
+    std::thread part;
+};
+
+// A reply that comes after its read gave up: within the wait for a quiet line it is thrown away
+// (even when the port was closed and opened again in between); later still, it arrives while the
+// next frame waits for its answer, and the quiet span after that shows which reply is whose.
+TEST_F(ExchangeOnPty, LateReplyNeverAnswersTheNextFrame) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds lateness;
+        bool reopen;
+        std::uint8_t nextAnswer;
+        Reply expected;
+    };
+    for (const auto& c :
+         {Case{"drained", 800ms, false, kNak, Reply::Unexpected},
+          Case{"drained across a reopening", 800ms, true, kNak, Reply::Unexpected},
+          Case{"beyond the drain", 2300ms, false, kNak, Reply::Unexpected},
+          Case{"beyond the drain, then acknowledged", 2300ms, false, kAck, Reply::Expected}}) {
+        SCOPED_TRACE(c.name);
+        g = {};
+        g.PortHandle = port.Open(115200, 1);
+        ASSERT_NE(g.PortHandle, 0);
+        PartAnswers({{c.lateness, {kAck}}, {0ms, {c.nextAnswer}}});
+        EXPECT_EQ(TimedErase().first, Reply::Missing);
+        if (c.reopen) {
+            port.Close(g.PortHandle);
+            g.PortHandle = port.Open(115200, 1);
         }
-        port.Write(handle, frame, 5);
-        latePart.join();
-        FromPart({0x15});
-        ASSERT_EQ(port.Read(handle, &reply, 1, 100), 1);
-        EXPECT_EQ(reply, 0x15);
-        port.Close(handle);
-        AtPart(10);
+        EXPECT_EQ(TimedErase().first, c.expected);
+        part.join();
+        // In step again: once an exchange went well, the next one takes its answer at once.
+        PartAnswers({{0ms, {kAck}}, {0ms, {kAck}}});
+        EXPECT_EQ(TimedErase().first, Reply::Expected);
+        const auto [reply, took] = TimedErase();
+        EXPECT_EQ(reply, Reply::Expected);
+        EXPECT_LT(took, 200ms);
+        part.join();
+        port.Close(g.PortHandle);
     }
 }
 
-TEST_F(PtyLine, WriteWaitsForQuietOnlyAfterAFailedReadAndNotForever) {
-    PosixSerialPort port(folder);
-    const auto handle = port.Open(115200, 1);
-    ASSERT_NE(handle, 0);
-    const std::uint8_t frame[] = {0x07, 0x0E, 0x01, 0x41, 0xBE};
-    std::uint8_t reply = 0;
-    const auto timeWrite = [&] {
-        const auto start = std::chrono::steady_clock::now();
-        port.Write(handle, frame, 5);
-        return std::chrono::steady_clock::now() - start;
-    };
-    FromPart({0x06});
-    ASSERT_EQ(port.Read(handle, &reply, 1, 50), 1);
-    EXPECT_LT(timeWrite(), std::chrono::milliseconds(20));
+TEST_F(ExchangeOnPty, LineMustFallQuietOnlyAfterAFailedExchangeAndNotForever) {
+    g.PortHandle = port.Open(115200, 1);
+    ASSERT_NE(g.PortHandle, 0);
+    PartAnswers({{0ms, {kAck}}, {0ms, {kAck}}, {0ms, {kNak}}, {0ms, {kAck}}});
+    TimedErase();
+    EXPECT_LT(TimedErase().second, 200ms);
+    EXPECT_EQ(TimedErase().first, Reply::Unexpected);
+    // The quiet span before the frame, and after its reply the quiet span that settles it.
+    const auto [reply, took] = TimedErase();
+    EXPECT_EQ(reply, Reply::Expected);
+    EXPECT_GE(took, 2 * kQuietSpan);
+    EXPECT_LT(took, 2 * kQuietSpan + 500ms);
+    part.join();
 
-    ASSERT_NE(port.Read(handle, &reply, 1, 20), 1);
-    EXPECT_GE(timeWrite(), kLateReplyAllowance);
-
-    // A part that keeps sending holds the next frame back only so long.
-    ASSERT_NE(port.Read(handle, &reply, 1, 20), 1);
+    // A line that keeps talking holds the next frame back only so long.
+    PartAnswers({{0ms, {kNak}}});
+    EXPECT_EQ(TimedErase().first, Reply::Unexpected);
+    part.join();
     std::atomic<bool> talking = true;
     std::thread chatter([&] {
         while (talking) {
             FromPart({0x55});
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(10ms);
         }
     });
-    const auto waited = timeWrite();
+    const auto waited = TimedErase().second;
     talking = false;
     chatter.join();
-    EXPECT_GE(waited, std::chrono::seconds(2));
-    EXPECT_LT(waited, std::chrono::seconds(3));
+    // Both the wait before the frame and the one that settles its reply give up.
+    EXPECT_GE(waited, kLongestResync);
+    EXPECT_LT(waited, 2 * kLongestResync + 500ms);
+    port.Close(g.PortHandle);
+}
+
+// An adapter unplugged: the far end hangs up, and a read fails at once instead of spinning on
+// the hung-up line until its time-out.
+TEST_F(PtyLine, ReadOfAHungUpLineFailsAtOnce) {
+    PosixSerialPort port(folder);
+    const auto handle = port.Open(9600, 1);
+    ASSERT_NE(handle, 0);
+    ::close(master);
+    master = -1;
+    std::uint8_t reply[1] = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_NE(port.Read(handle, reply, 1, 500), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
     port.Close(handle);
 }
 
@@ -218,6 +296,52 @@ TEST_F(PtyLine, PortOutsideOneToFourOrWithoutDeviceIsRefused) {
     EXPECT_EQ(port.Open(9600, 5), 0);
     std::filesystem::create_symlink(folder / "missing", folder / "Com3");
     EXPECT_EQ(port.Open(9600, 3), 0);
+}
+
+// The message box says only that the port is taken; standard error tells the device and why.
+TEST_F(PtyLine, EveryFailedOpenTellsItsDeviceAndTheCause) {
+    const std::string pty = ptsname(master);
+    std::ofstream(folder / "file") << "not a line";
+    std::filesystem::create_symlink(folder / "missing", folder / "Com2");
+    std::filesystem::create_symlink(folder / "file", folder / "Com3");
+    std::ostringstream errors;
+    PosixSerialPort port(folder, errors);
+    const auto told = [&](std::int16_t portNumber) {
+        errors.str("");
+        EXPECT_EQ(port.Open(9600, portNumber), 0);
+        return errors.str();
+    };
+    EXPECT_EQ(told(2), "Torrin: cannot open port 2, " + (folder / "Com2").string() + " -> " +
+                           (folder / "missing").string() + ": No such file or directory\n");
+    EXPECT_THAT(told(3), HasSubstr("file: not a serial line (Inappropriate ioctl for device)"));
+
+    PosixSerialPort holder(folder);
+    const auto held = holder.Open(9600, 1);
+    ASSERT_NE(held, 0);
+    // Root passes the holder's exclusive mode and meets its lock; an ordinary user meets both.
+    EXPECT_THAT(told(1), AllOf(HasSubstr("Com1 -> " + pty + ": "),
+                               AnyOf(HasSubstr("another program holds it locked"),
+                                     HasSubstr("another program holds it in exclusive mode"))));
+    holder.Close(held);
+
+    // A user outside the device's group. Root gives the device to the group nogroup and acts as
+    // the user nobody for the open; an ordinary user takes the device's rights from its owner.
+    const bool root = ::geteuid() == 0;
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::add);
+    if (root) {
+        ASSERT_EQ(::chown(pty.c_str(), 0, 65534), 0);
+        ASSERT_EQ(::chmod(pty.c_str(), 0660), 0);
+        ASSERT_EQ(::seteuid(65534), 0);
+    } else {
+        ASSERT_EQ(::chmod(pty.c_str(), 0060), 0);
+    }
+    const auto denied = told(1);
+    if (root) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    EXPECT_THAT(denied, HasSubstr(pty + ": Permission denied (the device belongs to group "));
 }
 
 TEST_F(PtyLine, ClosedHandleNeitherReadsNorWrites) {

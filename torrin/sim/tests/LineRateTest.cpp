@@ -70,12 +70,15 @@ TEST_P(LineRateTest, PageWriteAndReadBackSucceedAtTheLinesPace) {
     CodeImage::Page page;
     for (std::size_t k = 0; k < page.size(); ++k) page[k] = static_cast<std::uint8_t>(k * 7);
 
+    const auto samePage = [&](std::span<const std::uint8_t> reply) {
+        return std::equal(page.begin(), page.end(), reply.begin());
+    };
+
     const auto start = LineClock::now();
     EXPECT_TRUE(link.Acknowledged(QuickPageFrame(9, page)));
-    ASSERT_TRUE(link.Exchange(ReadBackFrame(9), kReadBackLength));
+    EXPECT_EQ(link.Exchange(ReadBackFrame(9), kReadBackLength, samePage), Reply::Expected);
     const auto took = LineClock::now() - start;
 
-    EXPECT_TRUE(std::equal(page.begin(), page.end(), g.RxBuffer.begin()));
     EXPECT_GE(took, WireTime(260 + 1 + 6 + 257, c.baudrate));
     line->Port().Close(g.PortHandle);
 }
