@@ -2,9 +2,9 @@
 
 #include <pulse/context.h>
 #include <pulse/rtclock.h>
-#include <pulse/timeval.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
 
 #include <QDebug>
 #include <algorithm>
