@@ -303,9 +303,13 @@ private:
     std::size_t nextStep_ = 0;
 };
 
-void PrintHeard(const char* what, std::size_t presses, const std::vector<int>& onsets) {
-    std::cout << "clicks heard for " << presses << ' ' << what << ": " << onsets.size()
-              << " (at ms";
+// What was pressed and heard, for a reader of a failure: the presses from the first one on, the
+// clicks on the recording's time.
+void PrintHeard(const char* what, const std::vector<std::int64_t>& pressedAtMs,
+                const std::vector<int>& onsets) {
+    std::cout << pressedAtMs.size() << ' ' << what << " (at ms";
+    for (const std::int64_t ms : pressedAtMs) std::cout << ' ' << ms - pressedAtMs.front();
+    std::cout << "), clicks heard: " << onsets.size() << " (at ms";
     for (const int ms : onsets) std::cout << ' ' << ms;
     std::cout << " of the recording)\n";
 }
@@ -322,7 +326,7 @@ TEST_F(ClickRecording, EveryPressOfAnArmedButtonIsHeardOnce) {
     Run(std::move(steps));
 
     const std::vector<int> onsets = ClickOnsetsMs(server.StopRecording());
-    PrintHeard("presses, the last of two buttons together", pressedAtMs.size(), onsets);
+    PrintHeard("presses, the last of two buttons together", pressedAtMs, onsets);
     ASSERT_EQ(pressedAtMs.size(), kSpacingsMs.size() + 2);
     ASSERT_EQ(onsets.size(), pressedAtMs.size() + 1);
     for (std::size_t i = 0; i + 1 < pressedAtMs.size(); ++i)
@@ -354,8 +358,8 @@ TEST_F(ClickRecording, TheClicksComeBackWithANewSoundServer) {
     Run(std::move(steps));
 
     const std::vector<int> heardAfter = ClickOnsetsMs(server.StopRecording());
-    PrintHeard("presses before the server was killed", before.size(), heardBefore);
-    PrintHeard("presses after a new server started", after.size(), heardAfter);
+    PrintHeard("presses before the server was killed", before, heardBefore);
+    PrintHeard("presses after a new server started", after, heardAfter);
     EXPECT_EQ(heardBefore.size(), before.size());
     ASSERT_TRUE(restart.isEmpty()) << "the new server: " << restart.toStdString();
     EXPECT_EQ(heardAfter.size(), after.size());
