@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only where they are missing.
 set -euo pipefail
-# Qt Multimedia plays the demo window's click; the icon theme supplies its desktop's icons.
-packages=(cmake g++ make pkg-config python3 qt6-base-dev qt6-multimedia-dev libqt6multimedia6
+# The sound server's client library plays the demo window's click; the icon theme supplies its
+# desktop's icons.
+packages=(cmake g++ make pkg-config python3 qt6-base-dev libpulse-dev
     adwaita-icon-theme libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev         # the fuzz targets (libFuzzer)
     locales                          # the decimal-comma locale that number tests generate

@@ -12,7 +12,7 @@ std::function<void()>& Player() {
 }
 
 void PlayClickFile() {
-    static QtAudioOutput output;
+    static PulseAudioOutput output;
     PlayWaveFile(platform::ProgramFolder() + "/" + kClickFile, output);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The click that the Demo and JoyPad pages play for a new press: "click.Wav" in the program
-// folder, played to its end before the page goes on. On a machine without audio output, or
-// without a readable click file, nothing plays and nothing is reported.
+// folder, played to its end before the page goes on. Without a readable click file nothing
+// plays and nothing is reported; without a sound server nothing plays, and standard error has
+// one line on it while the clicks stay silent.
 
 #include <functional>
 #include <string>

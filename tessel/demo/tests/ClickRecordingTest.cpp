@@ -1,9 +1,10 @@
 // The click as a user hears it: the demo window of variant 1 with "Audible Feedback" ticked
 // plays through a private sound server on real time, while a finger presses the simulated
-// board's Centre button at spacings from 0.3 s to 3 s, then touches two buttons at once. The
-// server's null sink is recorded from its monitor, and the recording must hold one click per
-// press, spaced as the presses were, and two clicks one after the other for the two buttons.
-// Where no sound server can start, the test is skipped with a line saying why.
+// board's buttons. The server's null sink is recorded from its monitor. Every press must be
+// heard once, spaced as the presses were, two buttons touched at once one after the other; and
+// when the server is killed and a new one starts on the same socket, the presses meanwhile are
+// shown without a sound and with one line on standard error, and those after it are heard again.
+// Where no sound server can start, the tests are skipped with a line saying why.
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -14,14 +15,17 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <vector>
 
+#include "CaughtWarnings.h"
 #include "DemoFixture.h"
 #include "EvalBoard2Frm.h"
 #include "ProductionServices.h"
@@ -42,6 +46,12 @@ constexpr int kHoldMs = 150;
 // The spacings of the presses that click, one press more than spacings. The shortest comes
 // last: the first click opens the output stream, which holds the page for a moment.
 const std::vector<int> kSpacingsMs{3000, 1500, 700, 300};
+// Presses before the server is killed, while it is gone, and after a new one has started.
+constexpr int kPressesEach = 3;
+constexpr int kRestartSpacingMs = 700;
+// The page shows a touch within a few passes of its loop.
+constexpr int kLongestToShowMs = 1000;
+constexpr int kLookMs = 5;
 // How far the time between two heard clicks may stray from the time between their presses:
 // the page polls every 50 ms and the sound server adds its own latency.
 constexpr int kSpacingToleranceMs = 150;
@@ -91,6 +101,14 @@ public:
     }
 
     QString Address() const { return "unix:" + Socket(); }
+
+    // Ends the server as a crash would, its socket left behind, and the recording with it;
+    // returns what was recorded. Start brings up a new server on the same socket.
+    std::vector<std::int16_t> Kill() {
+        server_.kill();
+        server_.waitForFinished(3000);
+        return StopRecording();
+    }
 
     // Records the sink's monitor as 16-bit mono samples into a file until Stop.
     bool StartRecording() {
@@ -160,81 +178,195 @@ void After(int ms, QObject& context, std::function<void()> step) {
     QTimer::singleShot(ms, Qt::PreciseTimer, &context, std::move(step));
 }
 
-TEST(ClickRecording, EveryPressOfAnArmedButtonIsHeardOnce) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The presses are timed as a user's; under the address sanitizer a pass of the page can take
-    // longer than a release lasts, and the page never sees the button let go.
-    GTEST_SKIP() << "the click test times presses as a user does: it runs in the plain build";
-#endif
-    PrivateSoundServer server;
-    const QString why = server.Start();
-    if (!why.isEmpty()) GTEST_SKIP() << "no sound server for the click test: " << why.toStdString();
-    // The window's sound goes to the private server; nothing of Qt Multimedia has run yet in
-    // this test's process.
-    qputenv("PULSE_SERVER", server.Address().toLocal8Bit());
-    ASSERT_TRUE(server.StartRecording()) << "parec records nothing";
+// The page sees a touch only at its next record, and records come once a pass of its loop; on
+// a busy machine a pass can outlast a short touch or a short release, and the page then sees
+// neither, as it would miss a user's. A finger here holds a touch at least kHoldMs and until
+// the page has shown it, and lets go for as long as the page takes to show that.
+class ClickRecording : public ::testing::Test {
+protected:
+    // One step of a script; it calls next when done.
+    using Step = std::function<void(std::function<void()> next)>;
 
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        // Under the address sanitizer a pass of the page takes many times as long, and the
+        // presses, timed as a user's, would wait on it.
+        GTEST_SKIP() << "the click test times presses as a user does: it runs in the plain build";
+#endif
+        const QString why = server.Start();
+        if (!why.isEmpty())
+            GTEST_SKIP() << "no sound server for the click test: " << why.toStdString();
+        // The window's sound goes to the private server: it connects to the server that this
+        // names whenever it opens its stream.
+        qputenv("PULSE_SERVER", server.Address().toLocal8Bit());
+        ASSERT_TRUE(server.StartRecording()) << "parec records nothing";
+
+        platform::Install({&clock, &pump, &seams.boxes, &seams.files, &seams.end});
+        platform::SetProgramFolder(kProgramFolder);
+        board = std::make_unique<SimulatedBoard>(seams.clock, ScenarioOfBoardType(1));
+        BoardHandle = board->BringUp();
+        board->Control().UseClock(nullptr, nullptr);
+        frm = std::make_unique<EvalBoard2Frm>();
+        frm->Form_Load();
+        frm->PlaySoundEnableChk->setChecked(true);
+        frm->show();
+    }
+
+    void TearDown() override {
+        frm.reset();
+        platform::SetProgramFolder("");
+    }
+
+    // Runs the steps a second after the page has started, closes the window a second after the
+    // last, and returns once the last click has made its way through the server.
+    void Run(std::vector<Step> steps) {
+        steps_ = std::move(steps);
+        After(1000, *frm, [this] { NextStep(); });
+        QEventLoop loop;
+        QObject::connect(frm.get(), &QDialog::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        QThread::msleep(300);
+    }
+
+    // Touches the buttons together and lets go, as above; the next step comes once spacingMs
+    // have passed since the touch. The time of the touch goes to touchedAtMs.
+    Step Touch(std::vector<SimBoardButton> buttons, int spacingMs,
+               std::vector<std::int64_t>* touchedAtMs = nullptr) {
+        return [this, buttons, spacingMs, touchedAtMs](std::function<void()> next) {
+            const std::int64_t touchedAt = clock.NowMs();
+            if (touchedAtMs != nullptr) touchedAtMs->push_back(touchedAt);
+            for (const SimBoardButton b : buttons) board->Control().PressButton(b);
+            WhenShown(buttons, true, [=, this] {
+                At(touchedAt + kHoldMs, [=, this] {
+                    for (const SimBoardButton b : buttons) board->Control().ReleaseButton(b);
+                    WhenShown(buttons, false, [=, this] { At(touchedAt + spacingMs, next); });
+                });
+            });
+        };
+    }
+
+    static Step Do(std::function<void()> action) {
+        return [action](std::function<void()> next) {
+            action();
+            next();
+        };
+    }
+
+    PrivateSoundServer server;
     TestServices seams;
     platform::QtClock clock;
     platform::QtEventPump pump;
-    platform::Install({&clock, &pump, &seams.boxes, &seams.files, &seams.end});
-    platform::SetProgramFolder(kProgramFolder);
-    SimulatedBoard board(seams.clock, ScenarioOfBoardType(1));
-    BoardHandle = board.BringUp();
-    board.Control().UseClock(nullptr, nullptr);
+    std::unique_ptr<SimulatedBoard> board;
+    std::unique_ptr<EvalBoard2Frm> frm;
 
-    EvalBoard2Frm frm;
-    frm.Form_Load();
-    frm.PlaySoundEnableChk->setChecked(true);
-    frm.show();
-
-    // In threshold capture the board sends records only around a touch, so the page first sees
-    // the buttons idle after a first press: that press arms them and does not click. The
-    // presses that count follow, each release and the next press timed from the press itself;
-    // a second after the last, Left and Right are touched together, and the window closes a
-    // second after that.
-    std::vector<std::int64_t> pressedAtMs;
-    const auto touch = [&](std::vector<SimBoardButton> buttons) {
-        for (const SimBoardButton b : buttons) board.Control().PressButton(b);
-        After(kHoldMs, frm, [&board, buttons] {
-            for (const SimBoardButton b : buttons) board.Control().ReleaseButton(b);
-        });
-    };
-    std::int64_t pairAtMs = 0;
-    std::function<void(std::size_t)> press = [&](std::size_t n) {
-        if (n > 0) pressedAtMs.push_back(clock.NowMs());
-        touch({SIM_BUTTON_CENTRE});
-        if (n <= kSpacingsMs.size()) {
-            After(n == 0 ? 1000 : kSpacingsMs[n - 1], frm, [&press, n] { press(n + 1); });
+private:
+    void NextStep() {
+        if (nextStep_ == steps_.size()) {
+            After(1000, *frm, [this] { frm->cmdClose_Click(); });
             return;
         }
-        After(1000, frm, [&] {
-            pairAtMs = clock.NowMs();
-            touch({SIM_BUTTON_LEFT, SIM_BUTTON_RIGHT});
-            After(1000, frm, [&] { frm.cmdClose_Click(); });
-        });
-    };
-    After(1000, frm, [&] { press(0); });
-    QEventLoop loop;
-    QObject::connect(&frm, &QDialog::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    QThread::msleep(300);  // the last click's way through the server
+        steps_[nextStep_++]([this] { NextStep(); });
+    }
 
-    const std::vector<int> onsets = ClickOnsetsMs(server.StopRecording());
-    std::cout << "clicks heard for " << pressedAtMs.size()
-              << " presses and two buttons touched together: " << onsets.size() << " (at ms";
+    // Whether the page's button word shows each of the buttons as touched, or each as let go.
+    bool Shows(const std::vector<SimBoardButton>& buttons, bool touched) const {
+        return std::all_of(buttons.begin(), buttons.end(), [&](SimBoardButton b) {
+            return frm->DemoView->OvrReg2Lbl[static_cast<std::size_t>(b)]->text() ==
+                   (touched ? "1" : "0");
+        });
+    }
+
+    // Runs step once the page shows the buttons touched, or let go, looking every few
+    // milliseconds. A page that does not show it within a second has stalled: the test fails
+    // and goes on, so that it ends.
+    void WhenShown(std::vector<SimBoardButton> buttons, bool touched, std::function<void()> step) {
+        LookUntil(clock.NowMs() + kLongestToShowMs, std::move(buttons), touched, std::move(step));
+    }
+
+    void LookUntil(std::int64_t deadlineMs, std::vector<SimBoardButton> buttons, bool touched,
+                   std::function<void()> step) {
+        if (Shows(buttons, touched)) return step();
+        if (clock.NowMs() >= deadlineMs) {
+            ADD_FAILURE() << "the page did not show the " << (touched ? "touch" : "release")
+                          << " within " << kLongestToShowMs << " ms";
+            return step();
+        }
+        After(kLookMs, *frm, [=, this] { LookUntil(deadlineMs, buttons, touched, step); });
+    }
+
+    void At(std::int64_t ms, std::function<void()> step) {
+        After(static_cast<int>(std::max<std::int64_t>(0, ms - clock.NowMs())), *frm,
+              std::move(step));
+    }
+
+    std::vector<Step> steps_;
+    std::size_t nextStep_ = 0;
+};
+
+// What was pressed and heard, for a reader of a failure: the presses from the first one on, the
+// clicks on the recording's time.
+void PrintHeard(const char* what, const std::vector<std::int64_t>& pressedAtMs,
+                const std::vector<int>& onsets) {
+    std::cout << pressedAtMs.size() << ' ' << what << " (at ms";
+    for (const std::int64_t ms : pressedAtMs) std::cout << ' ' << ms - pressedAtMs.front();
+    std::cout << "), clicks heard: " << onsets.size() << " (at ms";
     for (const int ms : onsets) std::cout << ' ' << ms;
     std::cout << " of the recording)\n";
-    ASSERT_EQ(pressedAtMs.size(), kSpacingsMs.size() + 1);
-    ASSERT_EQ(onsets.size(), pressedAtMs.size() + 2);
-    pressedAtMs.push_back(pairAtMs);
+}
+
+// In threshold capture the board sends records only around a touch, so the page first sees the
+// buttons idle after a first press: that press arms them and does not click.
+TEST_F(ClickRecording, EveryPressOfAnArmedButtonIsHeardOnce) {
+    std::vector<std::int64_t> pressedAtMs;
+    std::vector<Step> steps{Touch({SIM_BUTTON_CENTRE}, 1000)};
+    for (const int spacing : kSpacingsMs)
+        steps.push_back(Touch({SIM_BUTTON_CENTRE}, spacing, &pressedAtMs));
+    steps.push_back(Touch({SIM_BUTTON_CENTRE}, 1000, &pressedAtMs));
+    steps.push_back(Touch({SIM_BUTTON_LEFT, SIM_BUTTON_RIGHT}, 1000, &pressedAtMs));
+    Run(std::move(steps));
+
+    const std::vector<int> onsets = ClickOnsetsMs(server.StopRecording());
+    PrintHeard("presses, the last of two buttons together", pressedAtMs, onsets);
+    ASSERT_EQ(pressedAtMs.size(), kSpacingsMs.size() + 2);
+    ASSERT_EQ(onsets.size(), pressedAtMs.size() + 1);
     for (std::size_t i = 0; i + 1 < pressedAtMs.size(); ++i)
         EXPECT_NEAR(onsets[i + 1] - onsets[i], pressedAtMs[i + 1] - pressedAtMs[i],
                     kSpacingToleranceMs)
             << "between clicks " << i << " and " << i + 1;
     EXPECT_LT(onsets.back() - onsets[onsets.size() - 2], kOneAfterAnotherMs);
     EXPECT_TRUE(seams.boxes.Shown().empty());
-    platform::SetProgramFolder("");
+}
+
+TEST_F(ClickRecording, TheClicksComeBackWithANewSoundServer) {
+    CaughtWarnings warnings;
+    std::vector<std::int64_t> before, during, after;
+    std::vector<int> heardBefore;
+    QString restart = "not tried";
+    std::vector<Step> steps{Touch({SIM_BUTTON_CENTRE}, 1000)};
+    const auto presses = [&](std::vector<std::int64_t>& touchedAtMs) {
+        for (int i = 0; i < kPressesEach; ++i)
+            steps.push_back(Touch({SIM_BUTTON_CENTRE}, kRestartSpacingMs, &touchedAtMs));
+    };
+    presses(before);
+    steps.push_back(Do([&] { heardBefore = ClickOnsetsMs(server.Kill()); }));
+    presses(during);
+    steps.push_back(Do([&] {
+        restart = server.Start();
+        if (restart.isEmpty() && !server.StartRecording()) restart = "parec records nothing";
+    }));
+    presses(after);
+    Run(std::move(steps));
+
+    const std::vector<int> heardAfter = ClickOnsetsMs(server.StopRecording());
+    PrintHeard("presses before the server was killed", before, heardBefore);
+    PrintHeard("presses after a new server started", after, heardAfter);
+    EXPECT_EQ(heardBefore.size(), before.size());
+    ASSERT_TRUE(restart.isEmpty()) << "the new server: " << restart.toStdString();
+    EXPECT_EQ(heardAfter.size(), after.size());
+    EXPECT_EQ(during.size(), static_cast<std::size_t>(kPressesEach));
+    EXPECT_EQ(warnings.Count("Tessel: sounds are silent"), 1)
+        << "one line on standard error for the presses without a server";
+    EXPECT_TRUE(seams.boxes.Shown().empty());
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QMediaDevices>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "CaughtWarnings.h"
 #include "ClickSound.h"
 #include "SimulatedBoard.h"
 #include "TestServices.h"
@@ -161,14 +161,22 @@ TEST_F(ClickPlaybackTest, WithoutAnOutputOrAFileNothingWaitsAndNothingIsReported
     EXPECT_FALSE(seams.end.Status().has_value());
 }
 
-// The program's own click on this machine's default output: where there is none (a build
-// machine) it plays nothing and the page goes on at once.
-TEST_F(ClickPlaybackTest, TheClickPlaysOnTheMachinesOutputWhereThereIsOne) {
-    platform::SetProgramFolder(folder_.string());
-    PlayClickSound();
-    const bool output = !QMediaDevices::defaultAudioOutput().isNull();
-    EXPECT_EQ(seams.clock.Waits(), output ? std::vector<int>{10} : std::vector<int>{});
+// Without a sound server (a build machine, or a server that went away) nothing plays and the
+// page goes on at once; one line on standard error says so, however many clicks stay silent.
+TEST_F(ClickPlaybackTest, WithoutASoundServerClicksAreSilentWithOneLineOnStandardError) {
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", QByteArray("unix:") + (folder_ / "no server").string().c_str());
+    testing::CaughtWarnings warnings;
+    PulseAudioOutput output;
+    for (int click = 0; click < 3; ++click) EXPECT_FALSE(PlayWaveFile(path(), output));
+    EXPECT_EQ(warnings.Count("Tessel: sounds are silent"), 1);
+    EXPECT_EQ(seams.clock.Waits(), std::vector<int>{});
     EXPECT_TRUE(seams.boxes.Shown().empty());
+    if (server.isNull()) {
+        qunsetenv("PULSE_SERVER");
+    } else {
+        qputenv("PULSE_SERVER", server);
+    }
 }
 
 }  // namespace
