@@ -21,12 +21,12 @@ constexpr int kBufferMs = 40;
 // A server that does not answer, or takes no samples, for this long has stopped.
 constexpr int kLongestWaitMs = 500;
 
-pa_sample_spec SpecOf(const WaveSound& sound) {
-    pa_sample_spec spec{};
-    spec.format = sound.BitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = static_cast<std::uint32_t>(sound.SampleRate);
-    spec.channels = static_cast<std::uint8_t>(sound.Channels);
-    return spec;
+pa_sample_spec SampleFormatOf(const WaveSound& sound) {
+    pa_sample_spec sample{};
+    sample.format = sound.BitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sample.rate = static_cast<std::uint32_t>(sound.SampleRate);
+    sample.channels = static_cast<std::uint8_t>(sound.Channels);
+    return sample;
 }
 
 // The connection runs on the main loop's own thread; what it holds is read and changed only
@@ -74,10 +74,10 @@ PulseAudioOutput::~PulseAudioOutput() {
 }
 
 bool PulseAudioOutput::Play(const WaveSound& sound) {
-    const pa_sample_spec spec = SpecOf(sound);
-    if (loop_ != nullptr && (!Playing() || !pa_sample_spec_equal(&spec, &spec_))) Close();
+    const pa_sample_spec sample = SampleFormatOf(sound);
+    if (loop_ != nullptr && (!Playing() || !pa_sample_spec_equal(&sample, &sample_))) Close();
     if (loop_ == nullptr) {
-        if (const char* why = Open(spec)) {
+        if (const char* why = Open(sample)) {
             Close();
             return Silent(why);
         }
@@ -91,7 +91,7 @@ bool PulseAudioOutput::Play(const WaveSound& sound) {
     return true;
 }
 
-const char* PulseAudioOutput::Open(const pa_sample_spec& spec) {
+const char* PulseAudioOutput::Open(const pa_sample_spec& sample) {
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr || pa_threaded_mainloop_start(loop_) < 0) return "no sound thread";
     Locked locked(loop_);
@@ -106,13 +106,13 @@ const char* PulseAudioOutput::Open(const pa_sample_spec& spec) {
         pa_context_get_state(context_) != PA_CONTEXT_READY) {
         return "no sound server answers";
     }
-    stream_ = pa_stream_new(context_, "click", &spec, nullptr);
+    stream_ = pa_stream_new(context_, "click", &sample, nullptr);
     if (stream_ == nullptr) return "the sound server cannot play the sound's format";
     pa_stream_set_state_callback(stream_, &WakeOnStream, loop_);
     pa_stream_set_write_callback(stream_, &WakeOnRoom, loop_);
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<std::uint32_t>(-1);
-    buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferMs * 1000, &spec));
+    buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferMs * 1000, &sample));
     buffer.prebuf = static_cast<std::uint32_t>(-1);
     buffer.minreq = static_cast<std::uint32_t>(-1);
     buffer.fragsize = static_cast<std::uint32_t>(-1);
@@ -122,7 +122,7 @@ const char* PulseAudioOutput::Open(const pa_sample_spec& spec) {
         !Ready()) {
         return "the sound server opens no output stream";
     }
-    spec_ = spec;
+    sample_ = sample;
     return nullptr;
 }
 
@@ -167,7 +167,7 @@ bool PulseAudioOutput::WriteWhole(const WaveSound& sound) {
 void PulseAudioOutput::FillWithSilence(const WaveSound& sound) {
     Locked locked(loop_);
     if (!Ready()) return;
-    const std::size_t frame = pa_frame_size(&spec_);
+    const std::size_t frame = pa_frame_size(&sample_);
     const std::size_t room = pa_stream_writable_size(stream_) / frame * frame;
     if (room == 0) return;
     const std::vector<std::uint8_t> silence(room, sound.BitsPerSample == 8 ? 0x80 : 0);

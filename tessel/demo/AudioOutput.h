@@ -39,7 +39,7 @@ public:
 
 private:
     // Null when the stream is open, else why it is not.
-    const char* Open(const pa_sample_spec& spec);
+    const char* Open(const pa_sample_spec& sample);
     bool Playing();
     bool Ready() const;
     bool WriteWhole(const WaveSound& sound);
@@ -51,7 +51,7 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    pa_sample_spec spec_{};
+    pa_sample_spec sample_{};
     bool silent_ = false;
 };
 
