@@ -574,8 +574,9 @@ TEST_F(MainWindowTest, RestoringFromMinimisedShowsTheAnimationOnAWindowSystem) {
     ASSERT_EQ(watch.steps.size(), static_cast<std::size_t>(kProgressSteps));
     for (std::size_t i = 0; i < watch.steps.size(); ++i) {
         EXPECT_TRUE(watch.steps[i].onScreen) << "step " << i << " ran on a window not on screen";
-        if (i >= kProgressSteps / 3)
+        if (i >= kProgressSteps / 3) {
             EXPECT_TRUE(watch.steps[i].drawn) << "step " << i << " showed a black window";
+        }
     }
     EXPECT_TRUE(Window().windowHandle()->isExposed());
 }
