@@ -12,6 +12,8 @@
 #include <cstring>
 #include <set>
 
+#include "runtime/Descriptors.h"
+
 namespace {
 
 char lower(char c) {
@@ -101,7 +103,7 @@ enum class StoreFile { Read, Missing, Unreadable };
 // the reading.
 StoreFile readStoreFile(const std::filesystem::path& path, std::string& text, std::string& why) {
     // Non-blocking, so that a pipe in the store's place cannot hold us.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = aboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd < 0) {
         why = std::string("cannot be read: ") + std::strerror(errno);
         return errno == ENOENT ? StoreFile::Missing : StoreFile::Unreadable;
@@ -213,7 +215,8 @@ std::filesystem::path lockPathOf(const std::filesystem::path& store) {
 class StoreLock {
 public:
     explicit StoreLock(const std::filesystem::path& store)
-        : fd_(::open(lockPathOf(store).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        : fd_(aboveStandardStreams(
+              ::open(lockPathOf(store).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))) {
         if (fd_ < 0) return;
         struct flock lock {};
         lock.l_type = F_WRLCK;
@@ -254,7 +257,8 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& text)
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     const std::string temporary = path.string() + ".new";
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = aboveStandardStreams(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd < 0) return false;
     bool written = (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, text) &&
                    ::fsync(fd) == 0;
