@@ -122,6 +122,12 @@ ls /dev/shm
 // However few descriptors are free, a load either works or fails at once with one line; it never
 // spins. A load that hangs is ended by `timeout`, and its status fails the test.
 TEST_F(SharedBlockHost, ALoadWithAlmostNoDescriptorFreeWorksOrFailsAtOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers' own checks take descriptors (a pipe to probe memory for a vptr check):
+    // with none free they fail where the library does not.
+    GTEST_SKIP()
+        << "skipped: the sanitizers need descriptors of their own; runs in the plain build";
+#endif
     if (!installed("/usr/bin/prlimit") || !installed("/usr/bin/timeout")) {
         GTEST_SKIP() << "skipped: needs prlimit and timeout";
     }
