@@ -171,7 +171,8 @@ Naming namingOf(int fd, const std::string& name) {
 }
 
 // Removes the name only while it names our object: after a removal from outside it may name a
-// block that other processes made and hold. Without a look, the object is left behind.
+// block that other processes made and hold. Without a look, the object is left behind. The look
+// and the removal are two steps; only a second removal from outside between them can fall in.
 void unlinkIfOurs(int fd, const std::string& name) {
     if (namingOf(fd, name) == Naming::Ours) ::shm_unlink(name.c_str());
 }
