@@ -14,7 +14,8 @@ void unlock();
 bool canUnloadNow();
 
 // Set while the library is loaded; read inline so that an accessor makes no call to find it.
-extern SharedExportData* attachedBlock;
+// Hidden, so that the accessors reach it directly, not through the global offset table.
+extern __attribute__((visibility("hidden"))) SharedExportData* attachedBlock;
 
 // Null when this process could not attach the shared block.
 inline SharedExportData* sharedData() {

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "runtime/Descriptors.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -37,6 +39,8 @@ struct Attachment {
     // The process whose hold `fd` is. A forked child gets a hold of its own; one that could not
     // shares its parent's open file description, and with it the locks that count the parent.
     pid_t attachedBy = 0;
+    // Set in that parent: its leaving must not unlock what the child still counts on.
+    bool sharedWithChild = false;
 };
 
 // Attaching, detaching and forking take turns, so that a fork never copies half a step.
@@ -74,13 +78,19 @@ bool lockGateBefore(int fd, Clock::time_point deadline) {
     return true;
 }
 
+// Every descriptor we keep of the object sits above the standard streams, so that nothing the
+// host prints can land in the block.
+int openObject(const std::string& name, int flags, mode_t mode) {
+    return aboveStandardStreams(::shm_open(name.c_str(), flags | O_CLOEXEC, mode));
+}
+
 // The object under `name`, or a new one made exclusively: an existing object is never taken
 // over by creating it. -1 with errno when neither can be had before the deadline.
 int openOrCreate(const std::string& name, Clock::time_point deadline) {
     for (;;) {
-        int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+        int fd = openObject(name, O_RDWR, 0);
         if (fd >= 0 || errno != ENOENT) return fd;
-        fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kBlockMode);
+        fd = openObject(name, O_RDWR | O_CREAT | O_EXCL, kBlockMode);
         if (fd >= 0) {
             // The umask may have taken bits away; the owner must still read and write.
             ::fchmod(fd, kBlockMode);
@@ -122,30 +132,53 @@ std::string sizeRefusal(int fd, bool mayBeEmpty) {
            std::to_string(sizeof(SharedExportData));
 }
 
+void closeKeepingErrno(int fd) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+}
+
 // A descriptor with an open file description of its own for the object `fd` has open, when
-// `name` still names that object; -1 otherwise.
+// `name` still names that object. -1 otherwise, with errno ENOENT when the name is gone or names
+// another object, and any other errno when we could not look (no descriptor free, say).
 int reopenWhileNamed(int fd, const std::string& name) {
-    const int current = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    const int current = openObject(name, O_RDWR, 0);
     if (current < 0) return -1;
     struct stat ours {};
     struct stat named {};
-    const bool same = ::fstat(fd, &ours) == 0 && ::fstat(current, &named) == 0 &&
-                      ours.st_dev == named.st_dev && ours.st_ino == named.st_ino;
-    if (same) return current;
+    if (::fstat(fd, &ours) != 0 || ::fstat(current, &named) != 0) {
+        closeKeepingErrno(current);
+        return -1;
+    }
+    if (ours.st_dev == named.st_dev && ours.st_ino == named.st_ino) return current;
     ::close(current);
     errno = ENOENT;
     return -1;
 }
 
-// A detaching last process may have removed the name between our open and our gate; the object
-// we opened is then an orphan, and we must open the name afresh.
-bool stillNamed(int fd, const std::string& name) {
+enum class Naming { Ours, Another, Unknown };
+
+// Whether `name` still names the object `fd` has open; Unknown, with errno, when we could not
+// look. The name may have been removed and made again since we opened it: by a detaching last
+// process, or from outside (a session's clean-up, a user emptying /dev/shm).
+Naming namingOf(int fd, const std::string& name) {
     const int current = reopenWhileNamed(fd, name);
-    if (current >= 0) ::close(current);
-    return current >= 0;
+    if (current >= 0) {
+        ::close(current);
+        return Naming::Ours;
+    }
+    return errno == ENOENT ? Naming::Another : Naming::Unknown;
 }
 
-// Our own object under `name`, with its gate held; -1, told on standard error, otherwise.
+// Removes the name only while it names our object: after a removal from outside it may name a
+// block that other processes made and hold. Without a look, the object is left behind. The look
+// and the removal are two steps; only a second removal from outside between them can fall in.
+void unlinkIfOurs(int fd, const std::string& name) {
+    if (namingOf(fd, name) == Naming::Ours) ::shm_unlink(name.c_str());
+}
+
+// Our own object under `name`, with its gate held; -1, told on standard error, otherwise. Every
+// turn looks at the deadline: the name may be replaced again and again.
 int openOwnBehindGate(const std::string& name, Clock::time_point deadline) {
     for (;;) {
         const int fd = openOrCreate(name, deadline);
@@ -157,13 +190,21 @@ int openOwnBehindGate(const std::string& name, Clock::time_point deadline) {
         if (refusal.empty() && !lockGateBefore(fd, deadline)) {
             refusal = "stayed locked by another process for 2 seconds";
         }
+        Naming naming = Naming::Unknown;
+        if (refusal.empty()) {
+            naming = namingOf(fd, name);
+            if (naming == Naming::Unknown) {
+                refusal = std::string("cannot be examined: ") + std::strerror(errno);
+            } else if (naming == Naming::Another && Clock::now() >= deadline) {
+                refusal = "kept being replaced for 2 seconds";
+            }
+        }
+        if (naming == Naming::Ours) return fd;
+        ::close(fd);
         if (!refusal.empty()) {
-            ::close(fd);
             report(name, refusal);
             return -1;
         }
-        if (stillNamed(fd, name)) return fd;
-        ::close(fd);
     }
 }
 
@@ -181,27 +222,35 @@ SharedExportData* mapBlock(int fd, const std::string& name) {
     return address == MAP_FAILED ? nullptr : static_cast<SharedExportData*>(address);
 }
 
-// Only called with the attached byte write-locked: no other process has the block attached.
-SharedExportData* createBlock(int fd, const std::string& name) {
-    if (::ftruncate(fd, sizeof(SharedExportData)) != 0) return nullptr;
-    SharedExportData* data = mapBlock(fd, name);
-    if (data == nullptr) return nullptr;
-    for (unsigned slot = 0; slot < 16; ++slot) {
-        storeExportSlot(*data, static_cast<ExportSlot>(slot), kInitialValues[slot]);
-    }
-    return data;
+// Reserves the block's page before anything touches it: on a full tmpfs the first store into
+// a page that was never given would kill the host with SIGBUS.
+std::string reservationRefusal(int fd) {
+    const int error = ::posix_fallocate(fd, 0, sizeof(SharedExportData));
+    return error == 0 ? std::string() : std::string("cannot be created: ") + std::strerror(error);
 }
 
+void writeInitialValues(SharedExportData& data) {
+    for (unsigned slot = 0; slot < 16; ++slot) {
+        storeExportSlot(data, static_cast<ExportSlot>(slot), kInitialValues[slot]);
+    }
+}
+
+// `first` only with the attached byte write-locked: no other process has the block attached, so
+// a block we cannot start is ours to remove. An object of another size is not ours at all.
 SharedExportData* mapAttached(int fd, const std::string& name, bool first) {
     if (const std::string refusal = sizeRefusal(fd, first); !refusal.empty()) {
         report(name, refusal);
         return nullptr;
     }
-    SharedExportData* data = first ? createBlock(fd, name) : mapBlock(fd, name);
+    std::string refusal = first ? reservationRefusal(fd) : std::string();
+    SharedExportData* data = refusal.empty() ? mapBlock(fd, name) : nullptr;
     if (data == nullptr) {
-        report(name, std::string("cannot be mapped: ") + std::strerror(errno));
-        if (first) ::shm_unlink(name.c_str());
+        if (refusal.empty()) refusal = std::string("cannot be mapped: ") + std::strerror(errno);
+        report(name, refusal);
+        if (first) unlinkIfOurs(fd, name);
+        return nullptr;
     }
+    if (first) writeInitialValues(*data);
     return data;
 }
 
@@ -210,6 +259,18 @@ SharedExportData* mapAttached(int fd, const std::string& name, bool first) {
 void unlockAll(int fd) {
     setLock(fd, kAttachedByte, F_UNLCK);
     setLock(fd, kGateByte, F_UNLCK);
+}
+
+// Ends our hold, and the last holder removes the block. Without the gate the block stays named;
+// the next first process starts it afresh.
+void release(const Attachment& current) {
+    if (lockGateBefore(current.fd, Clock::now() + kLockPatience)) {
+        setLock(current.fd, kAttachedByte, F_UNLCK);
+        if (setLock(current.fd, kAttachedByte, F_WRLCK)) unlinkIfOurs(current.fd, current.name);
+    } else {
+        report(current.name, "stayed locked by another process for 2 seconds; left behind");
+    }
+    unlockAll(current.fd);
 }
 
 // A forked child without exec shares our open file description, so our leaving would take its
@@ -233,7 +294,11 @@ void prepareFork() {
 }
 
 void afterForkInParent() {
-    if (forkHold >= 0) ::close(forkHold);
+    if (forkHold >= 0) {
+        ::close(forkHold);
+    } else if (attachment().data != nullptr) {
+        attachment().sharedWithChild = true;
+    }
     forkHold = -1;
     attachmentSteps.unlock();
 }
@@ -292,20 +357,10 @@ void detachSharedExportData() {
     std::lock_guard turn(attachmentSteps);
     Attachment& current = attachment();
     if (current.data == nullptr) return;
-    // A child that shares its parent's hold (it could not have one of its own) leaves the locks
-    // to the parent. Without the gate the block stays named; the next first process starts it
-    // afresh.
-    if (current.attachedBy == ::getpid()) {
-        if (lockGateBefore(current.fd, Clock::now() + kLockPatience)) {
-            setLock(current.fd, kAttachedByte, F_UNLCK);
-            if (setLock(current.fd, kAttachedByte, F_WRLCK)) {
-                ::shm_unlink(current.name.c_str());
-            }
-        } else {
-            report(current.name, "stayed locked by another process for 2 seconds; left behind");
-        }
-        unlockAll(current.fd);
-    }
+    // A parent and a child that share one hold (the child could not have one of its own) leave
+    // its lock alone: it goes with the last of them to close the description, and the block is
+    // left behind for the next first process to start afresh.
+    if (current.attachedBy == ::getpid() && !current.sharedWithChild) release(current);
     ::munmap(current.data, sizeof(SharedExportData));
     ::close(current.fd);
     current = Attachment{};

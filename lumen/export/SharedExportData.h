@@ -6,13 +6,16 @@
 // block of their own. Its life follows the processes that have it attached, counted by the
 // kernel through open-file-description locks on the object itself, so a process that dies
 // without detaching still stops counting: the first process to attach when no other is attached
-// writes the initial values, and the last to detach removes the object. A child forked without
-// exec is counted as a process of its own.
+// writes the initial values, and the last to detach removes the object, while the name is still
+// that object's. A child forked without exec is counted as a process of its own when a
+// descriptor is free at the fork; otherwise it shares its parent's count, and the object is left
+// behind once both have left.
 //
 // An existing object is used only when it belongs to this user, has mode 0600 and the block's
-// size; a new one is created exclusively with mode 0600. Attaching and detaching wait for the
-// object's lock about two seconds at most. A refusal or a lock that stays busy is told in one
-// line on standard error.
+// size; a new one is created exclusively with mode 0600, its page reserved before it is written.
+// The descriptors kept of it are 3 or above. Attaching and detaching wait for the object's lock
+// about two seconds at most. A refusal or a lock that stays busy is told in one line on standard
+// error.
 
 #include <atomic>
 #include <cstdint>

@@ -14,6 +14,8 @@
 #include <deque>
 #include <set>
 
+#include "runtime/Descriptors.h"
+
 namespace {
 
 char lower(char c) {
@@ -114,7 +116,7 @@ StoreFile readStoreFile(const std::filesystem::path& path, std::string& text, st
         why = "is not a regular file";
         return StoreFile::Unreadable;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = aboveStandardStreams(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd < 0) {
         why = std::string("cannot be read: ") + std::strerror(errno);
         return errno == ENOENT ? StoreFile::Missing : StoreFile::Unreadable;
@@ -277,7 +279,8 @@ enum class LockWait { UntilFree, NotAtAll };
 class StoreLock {
 public:
     StoreLock(const std::filesystem::path& store, LockWait wait)
-        : fd_(::open(lockPathOf(store).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        : fd_(aboveStandardStreams(
+              ::open(lockPathOf(store).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))) {
         if (fd_ < 0 || !giveToStoreOwner(fd_, store)) {
             release();
             return;
@@ -356,7 +359,8 @@ bool writeAtomically(const std::filesystem::path& path, const std::string& text)
     const bool exists = ::stat(path.c_str(), &existing) == 0;
     const std::string temporary = path.string() + ".new";
     ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = aboveStandardStreams(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd < 0) return false;
     bool done = giveToStoreOwner(fd, path) &&
                 (!exists || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, text) &&

@@ -1,16 +1,18 @@
 // A client that forks without exec, for the tests of a forked child's hold on the block:
-//   lumen_forking_client <parent|child> <exit|unload|kill>
+//   lumen_forking_client <parent|child> <exit|unload|kill> [full]
 //   lumen_forking_client exec
 // The parent creates an Export object, puts X_AxisSensorValue0=1111 and forks; the child puts
 // 4242, and the parent prints "ready". The first line on standard input makes the process named
 // first leave: by exit() with its object alive, by releasing the object and unloading the
 // library, or by SIGKILL. The other then prints "first left", and leaves the same way at the
 // next line (by exit() after a kill); after an unload it prints "second left" and stays until
-// its input ends. A process that unloaded stays until the other has ended.
+// its input ends. A process that unloaded stays until the other has ended. With "full", no
+// descriptor is free while the process forks.
 // With "exec" the child execs sleep(1) instead; the parent prints "ready" once the child has
 // exec'd, unloads at the first line and prints "left", and ends the child at end of input.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "export/IExport.h"
 #include "runtime/Activation.h"
@@ -50,6 +53,21 @@ void unload(IExport* object) {
     CoFreeUnusedLibraries();
 }
 
+// Every free descriptor, taken under a soft limit lowered to keep them few.
+std::vector<int> takeFreeDescriptors() {
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur > 64) limit.rlim_cur = 64;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> taken;
+    for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) taken.push_back(fd);
+    return taken;
+}
+
+void giveBack(const std::vector<int>& descriptors) {
+    for (const int fd : descriptors) ::close(fd);
+}
+
 int execCase(IExport* object) {
     int link[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) return 1;
@@ -75,7 +93,8 @@ int execCase(IExport* object) {
 
 int main(int argc, char** argv) {
     const bool execs = argc == 2 && std::strcmp(argv[1], "exec") == 0;
-    if (argc != 3 && !execs) return 2;
+    const bool full = argc == 4 && std::strcmp(argv[3], "full") == 0;
+    if (argc != 3 && !execs && !full) return 2;
     IExport* object = nullptr;
     if (FAILED(CoCreateInstance(CLSID_Export, nullptr, CLSCTX_INPROC_SERVER, IID_IExport,
                                 reinterpret_cast<void**>(&object)))) {
@@ -91,7 +110,9 @@ int main(int argc, char** argv) {
     const bool byExit = byKill || std::strcmp(argv[2], "exit") == 0;
     int link[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) return 1;
+    const std::vector<int> taken = full ? takeFreeDescriptors() : std::vector<int>();
     const pid_t child = ::fork();
+    giveBack(taken);
     if (child < 0) return 1;
     const bool isParent = child != 0;
     const int peer = link[isParent ? 0 : 1];

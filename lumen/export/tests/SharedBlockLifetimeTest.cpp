@@ -186,6 +186,35 @@ TEST_F(SharedBlockLifetime, AForkedChildHoldsTheBlockInItsOwnRight) {
     }
 }
 
+// With no descriptor free at the fork, the child cannot have a hold of its own and shares its
+// parent's. The block then lives on while either has it, whichever leaves first and however, and
+// the next first process starts it afresh at once.
+TEST_F(SharedBlockLifetime, AChildForkedWithNoDescriptorFreeSharesItsParentsHold) {
+    const std::string noHold = "lumen: shared block " + sandbox_.blockName() +
+                               " cannot be held by a forked child of its own";
+    for (const std::string first : {"parent", "child"}) {
+        for (const std::string how : {"exit", "unload", "kill"}) {
+            SCOPED_TRACE(first + " leaves first by " + how);
+            ChildProcess pair({LUMEN_FORKING_CLIENT_PATH, first, how, "full"},
+                              ChildErrors::InOutput);
+            ASSERT_EQ(pair.readLine(), noHold);
+            ASSERT_EQ(pair.readLine(), "ready");
+            pair.writeLine("");
+            ASSERT_EQ(pair.readLine(), "first left");
+            EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0"}), "X_AxisSensorValue0=4242\n");
+
+            pair.writeLine("");
+            if (how == "unload") {
+                ASSERT_EQ(pair.readLine(), "second left");
+            }
+            pair.closeInput();
+            EXPECT_EQ(pair.readAll(), "");
+            EXPECT_EQ(pair.wait(), how == "kill" && first == "parent" ? 128 + SIGKILL : 0);
+            EXPECT_EQ(clientRunAtOnce({"X_AxisSensorValue0"}), "X_AxisSensorValue0=1\n");
+        }
+    }
+}
+
 TEST_F(SharedBlockLifetime, AForkedChildThatExecsHoldsNothing) {
     ChildProcess parent({LUMEN_FORKING_CLIENT_PATH, "exec"});
     ASSERT_EQ(parent.readLine(), "ready");
