@@ -91,8 +91,7 @@ TEST(LumenTools, BothToolsFindAStoreBehindALinkedFolderWhereTheSystemDoes) {
 // that the user's next edit is made; a store its owner made read-only is refused to root too.
 TEST(LumenTools, RootRegisteringIntoAUsersStoreLeavesItTheUsers) {
     if (::geteuid() != 0) {
-        std::printf("[ SKIPPED  ] root's registration in another user's store needs root\n");
-        return;
+        GTEST_SKIP() << "skipped: root's registration in another user's store needs root";
     }
     LumenSandbox sandbox;
     const auto store = sandbox.registryFile();
@@ -100,12 +99,16 @@ TEST(LumenTools, RootRegisteringIntoAUsersStoreLeavesItTheUsers) {
     for (const auto& file : {sandbox.directory(), store}) {
         ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
     }
-    const std::string server = libraryPath();
-    EXPECT_EQ(run({LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH}, 0),
+    // The user runs copies that it can reach wherever the build sits.
+    const auto tool = sandbox.copyForEveryone(LUMEN_REGSVR_PATH);
+    const auto library = sandbox.copyForEveryone(LUMEN_LIBRARY_PATH);
+    if (!canRun(65534, tool)) {
+        GTEST_SKIP() << "skipped: user 65534 cannot enter " << sandbox.directory();
+    }
+    const std::string server = std::filesystem::canonical(library).string();
+    EXPECT_EQ(run({tool.string(), library.string()}, 0),
               "DllRegisterServer in " + server + " succeeded.\n");
-    EXPECT_EQ(run({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                   LUMEN_REGSVR_PATH, "-u", LUMEN_LIBRARY_PATH},
-                  0),
+    EXPECT_EQ(run(asUser(65534, {tool.string(), "-u", library.string()}), 0),
               "DllUnregisterServer in " + server + " succeeded.\n");
     struct stat status {};
     ASSERT_EQ(::stat(store.c_str(), &status), 0);
@@ -113,7 +116,7 @@ TEST(LumenTools, RootRegisteringIntoAUsersStoreLeavesItTheUsers) {
 
     std::filesystem::permissions(store, std::filesystem::perms(0444));
     const std::string before = textOf(store);
-    EXPECT_EQ(run({LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH}, 1),
+    EXPECT_EQ(run({tool.string(), library.string()}, 1),
               "lumen-regsvr: DllRegisterServer in " + server +
                   " failed: 0x80040151: registration store " + store.string() +
                   " is read-only (mode 0444)\n");
