@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 """The repository's check: named rules that hold the folders of the four programs to their
-layer tables and keep tests to their own. Each rule that fails prints what it found and what to
-do about it; the check fails when any rule does.
+layer tables, keep the programs apart and tests to their own, and hold Tessel's further rules.
+Each rule that fails prints what it found and what to do about it; the check fails when any rule
+does.
 
-A layer table is the table with a "may use" column in a program's README.md: a folder includes
-only its own headers and those of the folders in its row. A folder's tests (tests/, bench/,
-fuzz/ inside it) may use their folder, what it may use, and the program's test support. In a
-program that keeps all its tests in tests/ folders (Torrin), a bench/ or fuzz/ folder elsewhere is
-code of its folder and keeps to the folder's row.
+A layer table is the table with "may use" and "also uses" columns in a program's README.md: a
+folder includes only its own headers and those of the folders in its "may use" cell, and of the
+outside libraries only those in its "also uses" cell, beside the C and C++ standard libraries.
+
+Every program reads tests/, fuzz/ and bench/ folders alike: such a folder holds tests of the
+folder it sits in, wherever it sits (beside the code or inside its tests/), and nothing outside
+it includes them. Tests may use their folder, what it may use and the program's test support,
+and of the outside libraries also the test support's and the test frameworks. A tests/, fuzz/
+or bench/ folder that has a row of its own in the table keeps to that row, with the test
+frameworks.
 
 Usage: check-layers.py [repository folder]    (default: the folder above this script's)
 """
@@ -18,6 +24,16 @@ import re
 import sys
 
 TEST_DIRS = ("tests", "bench", "fuzz")
+# The outside libraries that an "also uses" cell may name: the headers and the link-line entries
+# that are theirs. Every other outside header is the C or C++ standard library's (POSIX too).
+STANDARD_LIBRARY = "the standard library"
+LIBRARIES = {
+    "Qt": (re.compile(r"Q[A-Za-z0-9]*$|Qt[A-Za-z0-9]*/"), re.compile(r"Qt[56]?::")),
+    "libpulse": (re.compile(r"pulse/"), re.compile(r"PkgConfig::PULSE$|(?:-l)?pulse(?:-simple)?$")),
+    "GoogleTest": (re.compile(r"gtest/|gmock/"), re.compile(r"GTest::")),
+    "Google Benchmark": (re.compile(r"benchmark/"), re.compile(r"benchmark::")),
+}
+TEST_FRAMEWORKS = {"GoogleTest", "Google Benchmark"}
 # Quoted or in angle brackets: a program's own header is its own either way.
 INCLUDE = re.compile(r'\s*#\s*include\s+["<]([^">]+)[">]')
 
@@ -57,31 +73,84 @@ class Program:
                     yield path, number, match.group(1)
 
 
-def test_dir_of(program, path, test_dirs=TEST_DIRS):
+def test_dir_of(program, path):
     """The tests/, bench/ or fuzz/ folder that holds path (relative to the program), or None."""
     parts = path.relative_to(program.root).parts[:-1]
     for n, part in enumerate(parts):
-        if part in test_dirs:
+        if part in TEST_DIRS:
             return "/".join(parts[:n + 1]) + "/"
     return None
 
 
+def library_of_header(included):
+    """The outside library of LIBRARIES whose header this is, or the standard library."""
+    for library, (headers, _) in LIBRARIES.items():
+        if headers.match(included):
+            return library
+    return STANDARD_LIBRARY
+
+
+def library_of_link(entry):
+    """The outside library of LIBRARIES that a link-line entry names, or None."""
+    for library, (_, links) in LIBRARIES.items():
+        if links.match(entry):
+            return library
+    return None
+
+
+LINK_CALL = re.compile(r"target_link_libraries\(([^)]*)\)")
+LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE"}
+
+
+def link_lines(cmake):
+    """(line number, entry) of every library that the CMakeLists.txt links."""
+    text = cmake.read_text()
+    for call in LINK_CALL.finditer(text):
+        number = text.count("\n", 0, call.start()) + 1
+        for entry in call.group(1).split()[1:]:
+            if entry not in LINK_KEYWORDS:
+                yield number, entry
+
+
+def names_in_link(entry):
+    """The names a link-line entry may name a target by: itself, a generator expression's
+    target, a -l option's or a library file's name."""
+    return set(re.findall(r"(?:^|[:/<])(?:-l|lib)?([A-Za-z_][\w-]*?)(?:\.so[.\d]*|\.a)?(?=$|>)",
+                          entry))
+
+
+def targets_of(program):
+    """The targets (libraries and programs) that a program's CMakeLists.txt files define."""
+    return {name for cmake in program.root.rglob("CMakeLists.txt")
+            for name in re.findall(r"add_(?:library|executable)\(\s*([\w-]+)", cmake.read_text())}
+
+
 # ---- the layer tables ----
 
-def read_table(readme):
-    """The rows of the table whose header has a "may use" column: folder -> folders it may use."""
-    rules = {}
+def read_table(readme, column_name="may use"):
+    """The cells of one column of the table whose header has a "may use" column: folder -> cell,
+    or nothing for a table without that column."""
+    cells_of = {}
     column = None
     for line in readme.read_text().splitlines() if readme.is_file() else []:
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
         if not line.startswith("|"):
             column = None
         elif "may use" in cells:
-            column = cells.index("may use")
+            column = cells.index(column_name) if column_name in cells else None
         elif column is not None and not set(cells[0]) <= set("-: "):
             folder = re.findall(r"`([^`]+/)`", cells[0])[0]
-            rules[folder] = set(re.findall(r"`([^`]+/)`", cells[column]))
-    return rules
+            cells_of[folder] = cells[column]
+    return cells_of
+
+
+def folders_in(cell):
+    return set(re.findall(r"`([^`]+/)`", cell))
+
+
+def libraries_in(cell):
+    """The libraries an "also uses" cell names ("Qt, libpulse"); "-" names none."""
+    return {name.strip() for name in re.split(r",|\band\b", cell) if name.strip() not in ("", "-")}
 
 
 def cycle_in(rules):
@@ -112,17 +181,14 @@ class LayerTable:
     """A program's folders keep to the layer table of its README.md."""
 
     def __init__(self, program, test_support, link_lines=True, folder_readmes=False,
-                 unique_names=True, test_dirs=TEST_DIRS):
+                 unique_names=True):
         self.program = program
-        self.test_dirs = test_dirs
         self.name = f"{program}-layers"
         self.test_support = test_support
         self.link_lines = link_lines
         self.folder_readmes = folder_readmes
         self.unique_names = unique_names
         tests = f" (its tests also {', '.join(test_support)})" if test_support else ""
-        if test_dirs != TEST_DIRS:
-            tests += f"; its tests sit in a folder's {'/, '.join(test_dirs)}/"
         places = ["the row"] + (["the folder's README.md"] if folder_readmes else []) + (
             ["its CMakeLists.txt"] if link_lines else [])
         change = (" and ".join(places) if len(places) < 3 else
@@ -130,16 +196,27 @@ class LayerTable:
             " together" if len(places) > 1 else "")
         self.advice = (
             f"include{' and link' if link_lines else ''} only what the folder's row in the table "
-            f"of {program}/README.md allows{tests}; move code that needs more to a folder that "
-            f"may use it, or, when the table is what is wrong, change {change}, so that no row "
-            f"comes back to itself through the rows it uses")
+            f"of {program}/README.md allows, its folders and its outside libraries{tests}; move "
+            f"code that needs more to a folder that may use it, or, when the table is what is "
+            f"wrong, change {change}, so that no row comes back to itself through the rows it "
+            f"uses")
 
     def check(self, repository):
         program = Program(repository, self.program)
-        rules = read_table(program.root / "README.md")
+        readme = program.root / "README.md"
+        rules = {folder: folders_in(cell) for folder, cell in read_table(readme).items()}
         if not rules:
             return [f"{self.program}/README.md has no table with a \"may use\" column"]
+        also = {folder: libraries_in(cell)
+                for folder, cell in read_table(readme, "also uses").items()}
+        if not also:
+            return [f"{self.program}/README.md: its table has no \"also uses\" column"]
         problems = []
+        for folder, libraries in sorted(also.items()):
+            for unknown in sorted(libraries - LIBRARIES.keys() - {STANDARD_LIBRARY}):
+                problems.append(f"{self.program}/README.md: {folder} also uses \"{unknown}\", "
+                                f"which is none of the libraries the check knows: "
+                                f"{', '.join(LIBRARIES)} or {STANDARD_LIBRARY}")
         for folder, used in sorted(rules.items()):
             for unknown in sorted(used - rules.keys()):
                 problems.append(f"{folder} may use {unknown}, which has no row in the table")
@@ -152,8 +229,9 @@ class LayerTable:
         if self.unique_names:
             self.check_unique_names(program, problems)
         self.check_includes(program, rules, problems)
+        self.check_libraries(program, rules, also, problems)
         if self.link_lines:
-            self.check_link_lines(program, rules, problems)
+            self.check_link_lines(program, rules, also, problems)
         if self.folder_readmes:
             self.check_folder_readmes(program, rules, problems)
         return problems
@@ -167,6 +245,11 @@ class LayerTable:
             if folder in rules:
                 return folder
         return None
+
+    def is_test(self, program, path, rules):
+        """Whether path is a test of its folder, rather than in a row of its own."""
+        home = test_dir_of(program, path)
+        return home is not None and self.owner(program, path, rules) != home
 
     def describe(self, folder, rules, is_test=False):
         order = list(rules)
@@ -191,29 +274,65 @@ class LayerTable:
             target = program.resolve(included, path)
             folder = self.owner(program, path, rules)
             used = self.owner(program, target, rules) if target else None
-            if used is None or folder is None or test_dir_of(program, target, self.test_dirs):
+            if used is None or folder is None or test_dir_of(program, target):
                 continue  # not the program's, reported above, or the tests' own rule
-            is_test = test_dir_of(program, path, self.test_dirs) is not None
+            is_test = self.is_test(program, path, rules)
             if used == folder or used in rules[folder] or (is_test and used in self.test_support):
                 continue
             problems.append(f"{program.shown(path)}:{number}: includes \"{included}\" of {used}, "
                             f"but {self.describe(folder, rules, is_test)}")
 
-    def check_link_lines(self, program, rules, problems):
+    def libraries_allowed(self, program, path, rules, also):
+        """The outside libraries that path's folder (or, for a test, its tests) may use."""
+        folder = self.owner(program, path, rules)
+        allowed = set(also.get(folder, ())) | {STANDARD_LIBRARY}
+        if test_dir_of(program, path) is not None:
+            allowed |= TEST_FRAMEWORKS
+        if self.is_test(program, path, rules):
+            for support in self.test_support:
+                allowed |= also.get(support, set())
+        return allowed
+
+    @staticmethod
+    def named(folder, also):
+        return ", ".join(sorted(also.get(folder, ()))) or "-"
+
+    def check_libraries(self, program, rules, also, problems):
+        for path, number, included in program.includes():
+            folder = self.owner(program, path, rules)
+            if folder is None or program.resolve(included, path) is not None:
+                continue
+            library = library_of_header(included)
+            if library not in self.libraries_allowed(program, path, rules, also):
+                whose = (", nor among what tests also use (the test support's libraries, "
+                         f"{' and '.join(sorted(TEST_FRAMEWORKS))})"
+                         if test_dir_of(program, path) else "")
+                problems.append(f"{program.shown(path)}:{number}: includes <{included}> of "
+                                f"{library}, which is not in the \"also uses\" cell of {folder} "
+                                f"({self.named(folder, also)}){whose}")
+
+    def check_link_lines(self, program, rules, also, problems):
         library_folder = {}
-        link_lines = {}
+        link_lines_of = {}
         for folder in rules:
             cmake = program.root / folder / "CMakeLists.txt"
             if not cmake.is_file():
                 if any((program.root / folder).glob("*.cpp")):
                     problems.append(f"{program.name}/{folder} has code but no CMakeLists.txt")
                 continue
-            text = cmake.read_text()
-            for name in re.findall(r"add_(?:library|executable)\(\s*([\w-]+)", text):
+            for name in re.findall(r"add_(?:library|executable)\(\s*([\w-]+)", cmake.read_text()):
                 library_folder[name] = folder
-            for call in re.findall(r"target_link_libraries\(([^)]*)\)", text):
-                link_lines.setdefault(folder, []).extend(call.split()[1:])
-        for folder, names in sorted(link_lines.items()):
+            link_lines_of[folder] = list(link_lines(cmake))
+        for folder, lines in sorted(link_lines_of.items()):
+            allowed = set(also.get(folder, ())) | {STANDARD_LIBRARY}
+            for number, entry in lines:
+                library = library_of_link(entry)
+                if library is not None and library not in allowed:
+                    problems.append(f"{program.name}/{folder}CMakeLists.txt:{number}: links "
+                                    f"{entry} of {library}, which is not in the \"also uses\" "
+                                    f"cell of {folder} ({self.named(folder, also)})")
+        for folder, lines in sorted(link_lines_of.items()):
+            names = [entry for _, entry in lines]
             linked = {library_folder[n] for n in names if n in library_folder} - {folder}
             if linked != rules[folder]:
                 order = list(rules)
@@ -258,18 +377,67 @@ class TestsKeepToTheirOwn:
         return problems
 
 
+class ProgramsApart:
+    """The programs share no code: none includes another's headers or links its libraries.
+    Tessel's use of the USB library is the rule below."""
+
+    name = "programs-apart"
+    advice = ("Tessel, Torrin, Lumen and the USB library share no code: include and link only "
+              "your own program's headers and libraries; what two programs need alike, each "
+              "keeps a copy of its own")
+
+    def __init__(self, programs, apart_by_other_rules=()):
+        self.programs = programs
+        self.apart_by_other_rules = set(apart_by_other_rules)
+
+    def check(self, repository):
+        programs = [Program(repository, name) for name in self.programs]
+        targets = {program.name: targets_of(program) for program in programs}
+        problems = []
+        for program in programs:
+            others = [other for other in programs if other is not program and
+                      (program.name, other.name) not in self.apart_by_other_rules]
+            for path, number, included in program.includes():
+                if program.resolve(included, path) is not None:
+                    continue
+                for other in others:
+                    if other.resolve(included, path) is not None:
+                        problems.append(f"{program.shown(path)}:{number}: includes "
+                                        f"\"{included}\" of {other.name}/")
+            for cmake in sorted(program.root.rglob("CMakeLists.txt")):
+                for number, entry in link_lines(cmake):
+                    for other in others:
+                        if names_in_link(entry) & targets[other.name]:
+                            problems.append(f"{program.shown(cmake)}:{number}: links {entry} "
+                                            f"of {other.name}/")
+        return problems
+
+
 class TesselSeamsInPlatform:
-    """Message boxes, file dialogs, sleeps, the event loop and the program's end only in
-    platform/, where tests replace them."""
+    """Message boxes and Qt's other dialogs, sleeps and timers, the event loop, the program's
+    end and sounds only in platform/, where tests replace them."""
 
     name = "tessel-seams-in-platform"
-    advice = ("show message boxes and file dialogs, wait, yield to the event loop and end the "
-              "program through the seams of tessel/platform/Platform.h (MsgBox, ShowFileDialog, "
-              "Sleep, DoEvents, EndProgram), so that tests can answer them, run them on their own "
-              "clock and see the program end")
-    uses = re.compile(r"\bQMessageBox\b|\bQFileDialog\b|\bprocessEvents\s*\(|"
-                      r"\b(?:exit|_exit|_Exit|quick_exit)\s*\(|"
-                      r"\b(?:sleep|usleep|nanosleep|msleep|sleep_for|sleep_until)\s*\(")
+    advice = ("show message boxes and file dialogs, wait, set one-shot timers, yield to the "
+              "event loop, end the program and play sounds through the seams of "
+              "tessel/platform/Platform.h (MsgBox, ShowFileDialog, Sleep, SingleShot, DoEvents, "
+              "EndProgram, PlayWaveFile), so that tests can answer them, run them on their own "
+              "clock, see the program end and hear the sounds; a dialog of Qt's that has no seam "
+              "needs one in platform/ first")
+    uses = re.compile(
+        # Qt's dialogs
+        r"\bQ(?:MessageBox|FileDialog|InputDialog|ColorDialog|FontDialog|ErrorMessage)\b|"
+        # the event loop
+        r"\bQEventLoop\b|\bprocessEvents\s*\(|"
+        r"\b(?:QCoreApplication|QGuiApplication|QApplication)\s*::\s*exec\b|"
+        r"\bqApp\s*->\s*exec\b|"
+        # the program's end
+        r"\b(?:exit|_exit|_Exit|quick_exit|abort|terminate|quit)\s*\(|"
+        # waits and timers
+        r"\b(?:sleep|usleep|nanosleep|msleep|sleep_for|sleep_until|startTimer)\s*\(|"
+        r"\bQ(?:Basic)?Timer\b|"
+        # sounds
+        r"\bQ(?:SoundEffect|MediaPlayer)\b|\bbeep\s*\(")
 
     @staticmethod
     def may_use_them(program, path):
@@ -292,17 +460,26 @@ class TesselSeamsInPlatform:
         return problems
 
 
-class TesselUsbLibraryOnlyInTests:
-    """Tessel reaches the USB library through UsbLibrary alone; only tests see its headers."""
+class TesselUsbLibraryByDlopen:
+    """Tessel reaches the USB library through UsbLibrary's dlopen alone: no link line names it,
+    and only tests see its headers."""
 
-    name = "tessel-usb-headers-only-in-tests"
-    advice = ("call the board through platform/UsbLibrary (and link/USB_Utils above it); only "
-              "tests and testing/ may include the headers of usb-drivers/")
+    name = "tessel-usb-library-by-dlopen"
+    advice = ("call the board through platform/UsbLibrary (and link/USB_Utils above it), which "
+              "loads the USB library at run time: no CMakeLists.txt of tessel/ links it (a "
+              "build-order dependency is add_dependencies), and only tests and testing/ may "
+              "include the headers of usb-drivers/")
 
     def check(self, repository):
         library_headers = {p.name for p in (repository / "usb-drivers").rglob("*.h")}
+        library_targets = targets_of(Program(repository, "usb-drivers"))
         program = Program(repository, "tessel")
         problems = []
+        for cmake in sorted(program.root.rglob("CMakeLists.txt")):
+            for number, entry in link_lines(cmake):
+                if names_in_link(entry) & library_targets:
+                    problems.append(f"{program.shown(cmake)}:{number}: links {entry} of "
+                                    f"usb-drivers/")
         for path, number, included in program.includes():
             relative = path.relative_to(program.root)
             if relative.parts[0] == "testing" or test_dir_of(program, path):
@@ -315,14 +492,50 @@ class TesselUsbLibraryOnlyInTests:
         return problems
 
 
+class TesselInternalHeaders:
+    """A header that a folder's README.md keeps to itself ("Internal: `X.h` ...") is included
+    only by that folder, test support and tests."""
+
+    name = "tessel-internal-headers"
+    advice = ("include what the folder offers instead (its other headers), or move what the "
+              "window needs out of the internal header; the line \"Internal: ...\" in the "
+              "folder's README.md names the headers that only the folder itself and tests include")
+
+    def check(self, repository):
+        program = Program(repository, "tessel")
+        internal = {}  # header -> the folder that keeps it
+        for readme in sorted(program.root.rglob("README.md")):
+            folder = readme.parent.relative_to(program.root).as_posix() + "/"
+            for line in readme.read_text().splitlines():
+                if line.startswith("Internal:"):
+                    for header in re.findall(r"`([^`/]+\.h)`", line):
+                        internal[header] = folder
+        problems = []
+        for path, number, included in program.includes():
+            target = program.resolve(included, path)
+            if target is None or target.name not in internal:
+                continue
+            folder = internal[target.name]
+            relative = path.relative_to(program.root).as_posix()
+            if (relative.startswith(folder) or relative.startswith("testing/")
+                    or test_dir_of(program, path)):
+                continue
+            problems.append(f"{program.shown(path)}:{number}: includes \"{included}\", which "
+                            f"tessel/{folder}README.md keeps to {folder} and tests")
+        return problems
+
+
+PROGRAMS = ["tessel", "torrin", "lumen", "usb-drivers"]
 RULES = [
     LayerTable("tessel", ["testing/"], folder_readmes=True),
-    LayerTable("torrin", ["testing/", "sim/"], test_dirs=("tests",)),
+    LayerTable("torrin", ["testing/", "sim/"]),
     LayerTable("lumen", ["testing/"], unique_names=False),
     LayerTable("usb-drivers", [], link_lines=False),
-    TestsKeepToTheirOwn(["tessel", "torrin", "lumen", "usb-drivers"]),
+    ProgramsApart(PROGRAMS, apart_by_other_rules=[("tessel", "usb-drivers")]),
+    TestsKeepToTheirOwn(PROGRAMS),
     TesselSeamsInPlatform(),
-    TesselUsbLibraryOnlyInTests(),
+    TesselUsbLibraryByDlopen(),
+    TesselInternalHeaders(),
 ]
 
 

@@ -19,7 +19,8 @@ void InstallProductionServices() {
     static QtMessageBoxes boxes;
     static QtFileDialogs files;
     static ExitProgramEnd end;
-    Install({&clock, &pump, &boxes, &files, &end});
+    static PulseAudioOutput sounds;
+    Install({&clock, &pump, &boxes, &files, &end, &sounds});
     // Under a file-size limit the write that passes it fails, as on a full disk, and the
     // window says so; the program does not end on it.
     std::signal(SIGXFSZ, SIG_IGN);

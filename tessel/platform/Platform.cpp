@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "WaveFile.h"
+
 namespace tessel::platform {
 
 namespace {
@@ -108,6 +110,13 @@ void EndProgram(int status) {
     CloseOpenFiles();
     require(installed.end, "program end").End(status);
     std::abort();  // an implementation that returned would let the caller run on
+}
+
+bool PlayWaveFile(const std::string& path) {
+    const auto sound = ReadWaveFile(path);
+    if (!sound || !require(installed.sounds, "sound output").Play(*sound)) return false;
+    Sleep(sound->DurationMs());
+    return true;
 }
 
 int RegisterOpenFile(std::function<void()> close) {

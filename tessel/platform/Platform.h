@@ -1,7 +1,7 @@
 #pragma once
-// Tessel's seams to the world outside the program: time, the event loop, message boxes,
-// file dialogs and the program's end. Windows and modules call the free functions below;
-// production and tests install different implementations (see Services).
+// Tessel's seams to the world outside the program: time, the event loop, message boxes, file
+// dialogs, the program's end and the sound output. Windows and modules call the free functions
+// below; production and tests install different implementations (see Services).
 
 #include <cstdint>
 #include <functional>
@@ -79,12 +79,24 @@ public:
     [[noreturn]] virtual void End(int status) = 0;
 };
 
+struct WaveSound;
+
+// Where sounds go: the machine's sound server, or a test's recorder. Playing only starts the
+// sound; PlayWaveFile waits for its end on the clock.
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+    // False when nothing plays: no sound server, or one that does not take the sound.
+    virtual bool Play(const WaveSound& sound) = 0;
+};
+
 struct Services {
     Clock* clock = nullptr;
     EventPump* pump = nullptr;
     MessageBoxes* boxes = nullptr;
     FileDialogs* files = nullptr;
     ProgramEnd* end = nullptr;
+    SoundOutput* sounds = nullptr;
 };
 
 void Install(const Services& services);
@@ -110,6 +122,9 @@ int MsgBox(const std::string& text, int flags = kOkOnly, const std::string& titl
 std::optional<std::string> ShowFileDialog(const FileDialogRequest& request);
 // Closes every registered file, then ends the program with the status.
 [[noreturn]] void EndProgram(int status);
+// Plays a wave file on the sound output and waits as long as it sounds; true when it played.
+// Without a readable file, or with nothing that plays it, it returns at once.
+bool PlayWaveFile(const std::string& path);
 
 // Files the program holds open across events register their closer here so that the
 // program's end closes them; the id unregisters it when the file is closed normally.

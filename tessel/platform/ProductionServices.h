@@ -1,11 +1,13 @@
 #pragma once
-// The seams as the running program has them: real time and Qt's event loop and dialogs.
+// The seams as the running program has them: real time, Qt's event loop and dialogs, and the
+// machine's sound server.
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <map>
+#include <memory>
 
 #include "Platform.h"
 
@@ -51,6 +53,24 @@ public:
 class ExitProgramEnd : public ProgramEnd {
 public:
     [[noreturn]] void End(int status) override;
+};
+
+// The default output of the machine's sound server (PulseAudio, or a server that speaks its
+// protocol). A server that goes away leaves sounds silent until one answers again; while they
+// stay silent, one line on standard error says why: at the first silent sound after one that
+// played, or at the first sound of all.
+class PulseAudioOutput : public SoundOutput {
+public:
+    PulseAudioOutput();
+    PulseAudioOutput(const PulseAudioOutput&) = delete;
+    PulseAudioOutput& operator=(const PulseAudioOutput&) = delete;
+    ~PulseAudioOutput() override;
+    bool Play(const WaveSound& sound) override;
+
+private:
+    // The connection to the server, in libpulse's terms, which stay out of this header.
+    class Connection;
+    std::unique_ptr<Connection> connection_;
 };
 
 // Installs the production seams, which live for the rest of the run. Needs a QApplication.

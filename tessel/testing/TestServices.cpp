@@ -3,7 +3,7 @@
 namespace tessel::testing {
 
 TestServices::TestServices() : previous_(platform::Current()) {
-    platform::Install({&clock, &pump, &boxes, &files, &end});
+    platform::Install({&clock, &pump, &boxes, &files, &end, &sounds});
 }
 
 TestServices::~TestServices() {

@@ -5,6 +5,7 @@
 #include "TestDialogs.h"
 #include "TestProgramEnd.h"
 #include "TestPump.h"
+#include "TestSoundOutput.h"
 #include "VirtualClock.h"
 
 namespace tessel::testing {
@@ -21,6 +22,7 @@ public:
     TestMessageBoxes boxes;
     TestFileDialogs files;
     TestProgramEnd end;
+    TestSoundOutput sounds;
 
 private:
     platform::Services previous_;

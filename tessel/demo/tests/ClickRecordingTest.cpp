@@ -201,7 +201,7 @@ protected:
         qputenv("PULSE_SERVER", server.Address().toLocal8Bit());
         ASSERT_TRUE(server.StartRecording()) << "parec records nothing";
 
-        platform::Install({&clock, &pump, &seams.boxes, &seams.files, &seams.end});
+        platform::Install({&clock, &pump, &seams.boxes, &seams.files, &seams.end, &sounds});
         platform::SetProgramFolder(kProgramFolder);
         board = std::make_unique<SimulatedBoard>(seams.clock, ScenarioOfBoardType(1));
         BoardHandle = board->BringUp();
@@ -256,6 +256,7 @@ protected:
     TestServices seams;
     platform::QtClock clock;
     platform::QtEventPump pump;
+    platform::PulseAudioOutput sounds;
     std::unique_ptr<SimulatedBoard> board;
     std::unique_ptr<EvalBoard2Frm> frm;
 

@@ -4,10 +4,12 @@
 #include <QLabel>
 #include <vector>
 
-#include "ClickSound.h"
 #include "DemoPageView.h"
 #include "NavigationPad.h"
+#include "Platform.h"
+#include "SimulatedBoard.h"
 #include "SliderBar.h"
+#include "TestServices.h"
 
 namespace tessel {
 namespace {
@@ -20,20 +22,21 @@ constexpr std::int32_t kSliderGoDown = 0x1000, kSliderGoUp = 0x2000, kTap = 0x40
 class DemoPageViewTest : public ::testing::TestWithParam<int> {
 protected:
     DemoPageViewTest() : view(GetParam(), &sound) {
-        SetClickPlayer([this] { ++clicks; });
+        platform::SetProgramFolder(testing::kProgramFolder);
         sound.setChecked(true);
         view.Start();
     }
-    ~DemoPageViewTest() override { SetClickPlayer({}); }
+    ~DemoPageViewTest() override { platform::SetProgramFolder(""); }
     void Show(std::int32_t buttons, std::int32_t slider) {
         const std::vector<std::int32_t> record{buttons, slider, 0, 0, 0, 0};
         view.ShowRecord(record);
     }
     int Row() const { return view.SubMenuLst->currentRow(); }
+    int Clicks() const { return static_cast<int>(seams.sounds.Played().size()); }
 
+    testing::TestServices seams;
     QCheckBox sound;
     DemoPageView view;
-    int clicks = 0;
 };
 
 using DemoPage1Test = DemoPageViewTest;
@@ -60,19 +63,19 @@ TEST_P(DemoPageViewTest, ShowsBothWordsBitByBitAndThePosition) {
 
 TEST_P(DemoPageViewTest, AHeldButtonClicksOnlyAfterItWasSeenReleased) {
     Show(kCentreButton, 0);
-    EXPECT_EQ(clicks, 0);  // held since the page started
+    EXPECT_EQ(Clicks(), 0);  // held since the page started
     Show(0, 0);
     Show(kCentreButton, 0);
     Show(kCentreButton, 0);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Clicks(), 1);
     Show(0, 0);
     Show(kDownButton | kUpButton, kTap);
-    EXPECT_EQ(clicks, 4);  // two buttons and the tap, one after another
+    EXPECT_EQ(Clicks(), 4);  // two buttons and the tap, one after another
     EXPECT_EQ(view.TapShp->FillColor(), 0x0000FFu);
     sound.setChecked(false);
     Show(0, 0);
     Show(kCentreButton, 0);
-    EXPECT_EQ(clicks, 4);
+    EXPECT_EQ(Clicks(), 4);
 }
 
 TEST_P(DemoPageViewTest, AButtonCommandWithoutActivationMovesUpFirst) {
@@ -81,7 +84,7 @@ TEST_P(DemoPageViewTest, AButtonCommandWithoutActivationMovesUpFirst) {
     EXPECT_EQ(Row(), 9);
     Show(kGoDownCmd, 0);
     EXPECT_EQ(Row(), 10);
-    EXPECT_EQ(clicks, 0);  // button steps click only while the slider reports activation
+    EXPECT_EQ(Clicks(), 0);  // button steps click only while the slider reports activation
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, DemoPageViewTest, ::testing::Values(1, 58, 70));
@@ -93,13 +96,13 @@ TEST_P(DemoPage1Test, SliderCommandsNeedActivationAndTheListStopsAtItsEnds) {
     EXPECT_EQ(Row(), 0);  // at the first item: no step, no click
     Show(0, kSliderGoDown | kSliderGoUp | kActivation);
     EXPECT_EQ(Row(), 1);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Clicks(), 1);
     Show(0, kSliderGoDown | kActivation);
-    EXPECT_EQ(clicks, 1);  // a held command clicks once
+    EXPECT_EQ(Clicks(), 1);  // a held command clicks once
     Show(0, kActivation);
     Show(0, kSliderGoDown | kActivation);
     EXPECT_EQ(Row(), 3);
-    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(Clicks(), 2);
     view.SubMenuLst->setCurrentRow(145);
     Show(0, kSliderGoDown | kActivation);
     EXPECT_EQ(Row(), 145);
@@ -118,7 +121,7 @@ TEST_P(DemoPage58Test, CommandsCombineAndTheListWrapsSilently) {
     Show(kGoUpCmd, kActivation);
     EXPECT_EQ(Row(), 145);
     EXPECT_EQ(view.SubMenuLst->item(145)->text(), "Zimbabwe");
-    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(Clicks(), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Variants, DemoPage58Test, ::testing::Values(58, 70));
 

@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 #include <vector>
 
-#include "ClickSound.h"
 #include "DemoFixture.h"
 #include "EvalBoard2Frm.h"
 #include "IconDesktop.h"
@@ -151,18 +150,19 @@ TEST(IconDesktop, ANameTheThemeLacksShowsTheProgramsOwnDrawing) {
 class JoyPadViewTest : public ::testing::Test {
 protected:
     explicit JoyPadViewTest(int boardType = 58) : view(boardType, &sound) {
-        SetClickPlayer([this] { ++clicks; });
+        platform::SetProgramFolder(testing::kProgramFolder);
         sound.setChecked(true);
         view.ResetCursor();
         view.Start();
     }
-    ~JoyPadViewTest() override { SetClickPlayer({}); }
+    ~JoyPadViewTest() override { platform::SetProgramFolder(""); }
     void Show(std::int32_t buttons) { view.ShowRecord(std::vector<std::int32_t>{buttons, 0}); }
     std::pair<int, int> Cell() const { return {view.CursorColumn, view.CursorRow}; }
+    int Clicks() const { return static_cast<int>(seams.sounds.Played().size()); }
 
+    testing::TestServices seams;
     QCheckBox sound;
     JoyPadPageView view;
-    int clicks = 0;
 };
 
 TEST_F(JoyPadViewTest, EachPressMovesOnceAndABlockedMoveStaysArmed) {
@@ -173,7 +173,7 @@ TEST_F(JoyPadViewTest, EachPressMovesOnceAndABlockedMoveStaysArmed) {
     Show(kDown);
     EXPECT_EQ(Cell(), std::pair(0, 1));
     EXPECT_EQ(view.CursorY, 105);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Clicks(), 1);
     Show(kDown | kGoDown);  // the firmware's command moves once more per record
     EXPECT_EQ(Cell(), std::pair(0, 2));
 
@@ -194,7 +194,7 @@ TEST_F(JoyPadViewTest, CentreZoomsAtTheCursorWhileHeld) {
     EXPECT_FALSE(view.ScreenPic->ZoomPic->isHidden());
     EXPECT_EQ(view.ScreenPic->ZoomPic->pos(), QPoint(21, 26));
     EXPECT_EQ(view.Pad.OkPic->BackColor(), kPadLit);
-    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(Clicks(), 0);
     EXPECT_EQ(view.OvrReg2Lbl[4]->text(), "1");
 }
 

@@ -481,11 +481,12 @@ public:
     WatchingClock(testing::TestServices& services, const QM4730TopLevelFrm& window,
                   bool realSteps = false)
         : services_(services), window_(window), realSteps_(realSteps) {
-        platform::Install({this, &services.pump, &services.boxes, &services.files, &services.end});
+        platform::Install({this, &services.pump, &services.boxes, &services.files, &services.end,
+                           &services.sounds});
     }
     ~WatchingClock() override {
         platform::Install({&services_.clock, &services_.pump, &services_.boxes, &services_.files,
-                           &services_.end});
+                           &services_.end, &services_.sounds});
     }
     std::int64_t NowMs() const override { return services_.clock.NowMs(); }
     // The animation's 25 ms steps; the 5 ms waits before register reads are passed over.

@@ -1,5 +1,3 @@
-#include "AudioOutput.h"
-
 #include <pulse/context.h>
 #include <pulse/rtclock.h>
 #include <pulse/stream.h>
@@ -9,9 +7,13 @@
 #include <QDebug>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-namespace tessel {
+#include "ProductionServices.h"
+#include "WaveFile.h"
+
+namespace tessel::platform {
 
 namespace {
 
@@ -69,11 +71,45 @@ void WakeLate(pa_mainloop_api*, pa_time_event*, const timeval*, void* deadline) 
 
 }  // namespace
 
-PulseAudioOutput::~PulseAudioOutput() {
-    Close();
-}
+// One stream stays open between sounds, so that a sound is not cut off while the server still
+// plays it; another format opens it afresh. A server that goes away, or restarts, leaves the
+// stream failed: it is closed, and the next sound connects again, so that sounds come back with
+// the server. Every wait for the server is bounded.
+class PulseAudioOutput::Connection {
+public:
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { Close(); }
+    bool Play(const WaveSound& sound);
+
+private:
+    // Null when the stream is open, else why it is not.
+    const char* Open(const pa_sample_spec& sample);
+    bool Playing();
+    bool Ready() const;
+    bool WriteWhole(const WaveSound& sound);
+    void FillWithSilence(const WaveSound& sound);
+    bool WaitUntil(const std::function<bool()>& done);
+    void Close();
+    bool Silent(const char* why);
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    pa_sample_spec sample_{};
+    bool silent_ = false;
+};
+
+PulseAudioOutput::PulseAudioOutput() : connection_(std::make_unique<Connection>()) {}
+
+PulseAudioOutput::~PulseAudioOutput() = default;
 
 bool PulseAudioOutput::Play(const WaveSound& sound) {
+    return connection_->Play(sound);
+}
+
+bool PulseAudioOutput::Connection::Play(const WaveSound& sound) {
     const pa_sample_spec sample = SampleFormatOf(sound);
     if (loop_ != nullptr && (!Playing() || !pa_sample_spec_equal(&sample, &sample_))) Close();
     if (loop_ == nullptr) {
@@ -91,7 +127,7 @@ bool PulseAudioOutput::Play(const WaveSound& sound) {
     return true;
 }
 
-const char* PulseAudioOutput::Open(const pa_sample_spec& sample) {
+const char* PulseAudioOutput::Connection::Open(const pa_sample_spec& sample) {
     loop_ = pa_threaded_mainloop_new();
     if (loop_ == nullptr || pa_threaded_mainloop_start(loop_) < 0) return "no sound thread";
     Locked locked(loop_);
@@ -126,13 +162,13 @@ const char* PulseAudioOutput::Open(const pa_sample_spec& sample) {
     return nullptr;
 }
 
-bool PulseAudioOutput::Playing() {
+bool PulseAudioOutput::Connection::Playing() {
     Locked locked(loop_);
     return Ready();
 }
 
 // A server that goes away fails the connection and its stream; the lock is held.
-bool PulseAudioOutput::Ready() const {
+bool PulseAudioOutput::Connection::Ready() const {
     return context_ != nullptr && stream_ != nullptr &&
            pa_context_get_state(context_) == PA_CONTEXT_READY &&
            pa_stream_get_state(stream_) == PA_STREAM_READY;
@@ -140,7 +176,7 @@ bool PulseAudioOutput::Ready() const {
 
 // The whole sound goes out, however little room the stream has left: a click cut short or
 // dropped is a press not heard. The server takes the samples on its own, so the room comes.
-bool PulseAudioOutput::WriteWhole(const WaveSound& sound) {
+bool PulseAudioOutput::Connection::WriteWhole(const WaveSound& sound) {
     const std::uint8_t* next = sound.Samples.data();
     std::size_t left = sound.Samples.size();
     Locked locked(loop_);
@@ -164,7 +200,7 @@ bool PulseAudioOutput::WriteWhole(const WaveSound& sound) {
 // sound alone would wait there for the next ones. Silence after it fills the buffer, so that it
 // sounds at once. The buffer is short, so that a sound that follows soon after waits behind
 // little silence, and is heard apart from the one before.
-void PulseAudioOutput::FillWithSilence(const WaveSound& sound) {
+void PulseAudioOutput::Connection::FillWithSilence(const WaveSound& sound) {
     Locked locked(loop_);
     if (!Ready()) return;
     const std::size_t frame = pa_frame_size(&sample_);
@@ -176,7 +212,7 @@ void PulseAudioOutput::FillWithSilence(const WaveSound& sound) {
 
 // Waits with the lock held, while the main loop's thread runs; every change of the connection
 // or the stream, and every room for samples, wakes it. False when the server took too long.
-bool PulseAudioOutput::WaitUntil(const std::function<bool()>& done) {
+bool PulseAudioOutput::Connection::WaitUntil(const std::function<bool()>& done) {
     Deadline deadline{loop_};
     pa_time_event* timer = pa_context_rttime_new(
         context_, pa_rtclock_now() + kLongestWaitMs * PA_USEC_PER_MSEC, &WakeLate, &deadline);
@@ -185,7 +221,7 @@ bool PulseAudioOutput::WaitUntil(const std::function<bool()>& done) {
     return done();
 }
 
-void PulseAudioOutput::Close() {
+void PulseAudioOutput::Connection::Close() {
     if (loop_ == nullptr) return;
     {
         Locked locked(loop_);
@@ -204,10 +240,10 @@ void PulseAudioOutput::Close() {
     stream_ = nullptr;
 }
 
-bool PulseAudioOutput::Silent(const char* why) {
+bool PulseAudioOutput::Connection::Silent(const char* why) {
     if (!silent_) qWarning("Tessel: sounds are silent until a sound server plays them: %s", why);
     silent_ = true;
     return false;
 }
 
-}  // namespace tessel
+}  // namespace tessel::platform

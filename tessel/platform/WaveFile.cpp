@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace tessel {
+namespace tessel::platform {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::optional<WaveSound> ReadWaveFile(const std::string& path) {
     return ParseWave(bytes);
 }
 
-}  // namespace tessel
+}  // namespace tessel::platform

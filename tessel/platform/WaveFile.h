@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessel {
+namespace tessel::platform {
 
 struct WaveSound {
     int SampleRate = 0;
@@ -24,4 +24,4 @@ struct WaveSound {
 std::optional<WaveSound> ParseWave(std::span<const std::uint8_t> bytes);
 std::optional<WaveSound> ReadWaveFile(const std::string& path);
 
-}  // namespace tessel
+}  // namespace tessel::platform
