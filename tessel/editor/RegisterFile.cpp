@@ -96,7 +96,7 @@ std::vector<std::int32_t> RegisterFileValues(std::istream& in) {
 }
 
 std::optional<std::vector<std::int32_t>> LoadRegisterFile(const std::string& path) {
-    platform::FileLoad file(path);
+    platform::FileLoad file(path, kLargestRegisterFile);
     if (!file.IsOpen()) return std::nullopt;
     std::vector<std::int32_t> values = RegisterFileValues(file.Stream());
     if (file.Failed()) return std::nullopt;

@@ -17,6 +17,11 @@ namespace tessel {
 inline constexpr int kRegisterFileLineCount = 104;
 // The first seven characters of a line hold the whole value.
 inline constexpr std::size_t kRegisterLineValueWidth = 7;
+// No register file comes near this size: the editor writes 104 lines of at most 44 characters,
+// under 5 KB. A megabyte, two hundred times that, leaves room for comments lengthened by hand
+// and lines after the 104th, which the loader ignores, and refuses at once a file chosen by
+// mistake (a disk image, a log) before the window reads a byte of it.
+inline constexpr std::int64_t kLargestRegisterFile = std::int64_t{1} << 20;
 
 // The register that line `line` (0 to 103) of a register file holds.
 int RegisterFileAddress(int line);
@@ -40,8 +45,8 @@ std::int32_t RegisterLineValue(std::string_view line);
 // mean the stream ended early and the file cannot be loaded whole.
 std::vector<std::int32_t> RegisterFileValues(std::istream& in);
 
-// RegisterFileValues of a file; nothing when it names no plain file, cannot be opened, or a
-// read fails before the values are in.
+// RegisterFileValues of a file; nothing when it names no plain file, one larger than
+// kLargestRegisterFile, or cannot be opened, or a read fails before the values are in.
 std::optional<std::vector<std::int32_t>> LoadRegisterFile(const std::string& path);
 
 }  // namespace tessel

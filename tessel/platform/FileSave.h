@@ -10,10 +10,12 @@
 namespace tessel::platform {
 
 // Makes content the whole of the file at path, creating it where there is none. The new
-// content is written beside the file and put in its place in one step; where that cannot be
-// done (a folder the user may not write, a file of another owner or with other links) it is
-// written into the file itself, once the room for it is sure. False when the save was refused
-// or failed; the file is then as it was before, and a file the save created is gone again.
+// content is written beside the file, as "<name>.~PID-N", and put in its place in one step;
+// where that cannot be done for a file that is there (a folder the user may not write, a file
+// of another owner or with other links) it is written into the file itself, once the room for
+// it is sure. False when the save was refused or failed; the file is then as it was before, and
+// a new name stays free. A save killed part way leaves a new name free too, and its temporary
+// is removed by the next save into that folder, once its process is gone.
 bool SaveFile(const std::string& path, std::string_view content);
 
 }  // namespace tessel::platform

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -453,6 +454,46 @@ TEST_F(RegCtrlFrmTest, SaveAndLoadRefuseANamedPipeAtOnce) {
     EXPECT_TRUE(fs::is_fifo(pipe.Path()));
     services.clock.Advance(200);
     EXPECT_EQ(form.LoadLed->Value(), 0);
+}
+
+// A file far larger than any register file is refused before it is read: the window answers
+// at once, with its file message, and writes no register, also where the file begins with 104
+// good lines.
+TEST_F(RegCtrlFrmTest, LoadRefusesAFileLargerThanAnyRegisterFileAtOnce) {
+    constexpr auto kTwoGiB = std::uintmax_t{2} << 30;
+    struct HugeFile {
+        const char* what;
+        bool registerLines;
+        std::uintmax_t size;
+    };
+    const HugeFile cases[] = {
+        {"2 GiB of zero bytes", false, kTwoGiB},
+        {"104 lines, then a hole to 2 GiB", true, kTwoGiB},
+        {"104 lines, a byte past the largest", true,
+         static_cast<std::uintmax_t>(kLargestRegisterFile) + 1},
+    };
+    for (const HugeFile& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("huge setup.txt");
+        std::ofstream(path, std::ios::binary)
+            << (c.registerLines
+                    ? RegisterFileText(std::array<std::uint16_t, kRegisterFileLineCount>{})
+                    : "");
+        fs::resize_file(path, c.size);
+        Restart();
+        const std::size_t shown = services.boxes.Shown().size();
+        services.files.Answer(path);
+        const auto start = std::chrono::steady_clock::now();
+        form.cmdLoad->click();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        ASSERT_EQ(services.boxes.Shown().size(), shown + 1);
+        EXPECT_EQ(services.boxes.Shown().back(), kFileError);
+        EXPECT_TRUE(Writes().empty());
+        EXPECT_EQ(Reads(), (std::vector<Read>{{0x017, 1}}));
+        services.clock.Advance(200);
+        EXPECT_EQ(form.LoadLed->Value(), 0);
+        fs::remove(path);
+    }
 }
 
 TEST_F(RegCtrlFrmTest, CloseClosesTheWindow) {

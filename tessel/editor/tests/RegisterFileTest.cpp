@@ -165,5 +165,25 @@ TEST_F(RegisterFileFolderTest, LoadRegisterFileReadsASavedFileAndRefusesAMissing
     EXPECT_TRUE(!ofFolder || ofFolder->empty());
 }
 
+// The bound has a wide margin over every file the editor writes: a hand-edited file with long
+// lines after the 104th loads up to the largest size, and a byte more is refused before it is
+// read, though its 104 lines are there.
+TEST_F(RegisterFileFolderTest, LoadRegisterFileRefusesAFileLargerThanAnyRegisterFile) {
+    RegisterValues largest{};
+    largest.fill(0xFFFF);
+    const std::string written = RegisterFileText(largest);
+    EXPECT_LT(written.size() * 200, static_cast<std::size_t>(kLargestRegisterFile));
+
+    const fs::path target = folder_ / "setup.txt";
+    std::ofstream(target, std::ios::binary) << written;
+    fs::resize_file(target, static_cast<std::uintmax_t>(kLargestRegisterFile));
+    const auto values = LoadRegisterFile(target.string());
+    ASSERT_TRUE(values);
+    EXPECT_EQ(*values, std::vector<std::int32_t>(kRegisterFileLineCount, 0xFFFF));
+
+    fs::resize_file(target, static_cast<std::uintmax_t>(kLargestRegisterFile) + 1);
+    EXPECT_EQ(LoadRegisterFile(target.string()), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tessel

@@ -4,15 +4,24 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +48,8 @@ constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read;
 constexpr fs::perms kOddMode =
     fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
 constexpr fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec;
+// What the loads below read at most, far more than any file they meet.
+constexpr std::int64_t kLargestLoad = 1 << 20;
 
 std::string Bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -134,6 +145,13 @@ const std::vector<FileCase>& Cases() {
              return d / "setup.txt";
          },
          "other.txt", true, "new", kOddMode},
+        {"a link to a file still to be made",
+         [](const fs::path& d) {
+             fs::create_directory(d / "real");
+             fs::create_symlink("real/setup.txt", d / "link.txt");
+             return d / "link.txt";
+         },
+         "real/setup.txt", true, "new", fs::perms::unknown},
     };
     return cases;
 }
@@ -179,6 +197,161 @@ TEST_F(UserFilesTest, OpeningAFileToGrowEmptiesOnlyWhatTheUserMayWrite) {
         EXPECT_EQ(file.Append("new"), c.written) << c.what;
         file.Close();
         ExpectFile(c, folder, named);
+    }
+}
+
+// A save held at its rename: a child process saves, and its rename is trapped (a seccomp
+// filter turns it into a signal) so that the child tells the parent and waits there to be
+// killed, its content written whole beside the file.
+class SaveHeldAtTheRename {
+public:
+    SaveHeldAtTheRename(const fs::path& path, const std::string& content) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            failure_ = "no pipe";
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) SaveAndHold(ends[1], path, content);
+        ::close(ends[1]);
+        WaitForTheRename(ends[0]);
+        ::close(ends[0]);
+    }
+    ~SaveHeldAtTheRename() { Kill(); }
+    SaveHeldAtTheRename(const SaveHeldAtTheRename&) = delete;
+    SaveHeldAtTheRename& operator=(const SaveHeldAtTheRename&) = delete;
+
+    // Empty while the child is held at the rename; else why it is not.
+    const std::string& Failure() const { return failure_; }
+    pid_t Pid() const { return pid_; }
+
+    // Kills the child at once and waits until it is gone.
+    void Kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    enum ChildEnd : int { kNoTrap = 1, kSavedWithoutRename = 2, kRefused = 3 };
+
+    static inline int renameReached_ = -1;
+
+    static void OnRename(int) {
+        const char reached = 'r';
+        [[maybe_unused]] const ssize_t told = ::write(renameReached_, &reached, 1);
+        for (;;) ::pause();
+    }
+
+    // Every rename call of the child raises SIGSYS instead of renaming.
+    static bool TrapRenames() {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+#ifdef __NR_rename
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+#endif
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+               ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+    }
+
+    [[noreturn]] static void SaveAndHold(int renameReached, const fs::path& path,
+                                         const std::string& content) {
+        renameReached_ = renameReached;
+        struct sigaction action {};
+        action.sa_handler = OnRename;
+        ::sigaction(SIGSYS, &action, nullptr);
+        sigset_t sys;
+        ::sigemptyset(&sys);
+        ::sigaddset(&sys, SIGSYS);
+        ::sigprocmask(SIG_UNBLOCK, &sys, nullptr);
+        if (!TrapRenames()) std::_Exit(kNoTrap);
+        std::_Exit(SaveFile(path.string(), content) ? kSavedWithoutRename : kRefused);
+    }
+
+    void WaitForTheRename(int renameReached) {
+        pollfd reached{renameReached, POLLIN, 0};
+        char byte = 0;
+        if (::poll(&reached, 1, 10000) == 1 && ::read(renameReached, &byte, 1) == 1) return;
+        int status = 0;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        failure_ = !WIFEXITED(status)               ? "the save never reached its rename"
+                   : WEXITSTATUS(status) == kNoTrap ? "no seccomp filter can be set here"
+                                                    : "the save ended without being held";
+    }
+
+    pid_t pid_ = -1;
+    std::string failure_;
+};
+
+// A save killed at its rename, to a new name and over a file that is there: the name holds
+// nothing or what it held, a save meanwhile leaves the living save's temporary alone, and the
+// next save once the process is gone removes it.
+TEST_F(UserFilesTest, ASaveKilledAtTheRenameLeavesNoFileUnderANewNameAndNoTemporaryForLong) {
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    const auto newFileMode = static_cast<fs::perms>(0666 & ~umask);
+    struct KilledCase {
+        const char* what;
+        const char* old;  // nothing: a new name
+        fs::perms mode;
+    };
+    const KilledCase cases[] = {
+        {"a new name", nullptr, newFileMode},
+        {"a file that is there", "old content", kOddMode},
+    };
+    const std::string content(5000, 'n');
+    for (const KilledCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = folder_ / std::to_string(&c - cases);
+        fs::create_directory(folder);
+        const fs::path setup = folder / "register setup.txt";
+        if (c.old) Put(setup, c.old, kOddMode);
+
+        SaveHeldAtTheRename held(setup, content);
+        if (!held.Failure().empty()) GTEST_SKIP() << held.Failure();
+        const std::string temporary =
+            setup.filename().string() + ".~" + std::to_string(held.Pid()) + "-0";
+        EXPECT_EQ(Bytes(folder / temporary), content);
+        EXPECT_TRUE(SaveFile((folder / "other.txt").string(), "other"));
+        EXPECT_TRUE(fs::exists(folder / temporary)) << "a living save's temporary was removed";
+
+        held.Kill();
+        if (c.old) {
+            EXPECT_EQ(Bytes(setup), c.old);
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(setup))) << "a file under the new name";
+        }
+
+        // What only looks like a dead save's temporary stays: the first process lives on.
+        Put(folder / "notes.txt.~1-0", "living", kOddMode);
+        Put(folder / "notes.~draft", "mine", kOddMode);
+        EXPECT_TRUE(SaveFile(setup.string(), content));
+        EXPECT_EQ(Entries(folder), (std::vector<std::string>{"notes.txt.~1-0", "notes.~draft",
+                                                             "other.txt", "register setup.txt"}));
+        EXPECT_EQ(Bytes(setup), content);
+        EXPECT_EQ(fs::status(setup).permissions(), c.mode);
+    }
+}
+
+// A name as long as a folder takes: its temporary gives up the name's end, and the file is
+// saved beside, new and again.
+TEST_F(UserFilesTest, ASaveToTheLongestNameIsWritten) {
+    const fs::path path = folder_ / (std::string(NAME_MAX - 4, 'a') + ".txt");
+    for (const std::string content : {"first", "second"}) {
+        EXPECT_TRUE(SaveFile(path.string(), content));
+        EXPECT_EQ(Bytes(path), content);
+        EXPECT_EQ(Entries(folder_), std::vector<std::string>{path.filename().string()});
     }
 }
 
@@ -233,7 +406,7 @@ TEST_F(UserFilesTest, APathThatNamesNoPlainFileIsRefusedAtOnce) {
         LineFile grown;
         EXPECT_FALSE(grown.Open(named.string())) << c.what;
         EXPECT_FALSE(grown.Append("new\r\n")) << c.what;
-        const FileLoad loaded(named.string());
+        const FileLoad loaded(named.string(), kLargestLoad);
         EXPECT_FALSE(loaded.IsOpen()) << c.what;
 
         EXPECT_EQ(fs::status(named).type(), type) << c.what;
@@ -347,12 +520,50 @@ TEST_F(UserFilesTest, AGrowingFileThatIsGoneTakesNoMoreLines) {
 
 TEST_F(UserFilesTest, ALoadReadsAPlainFileToItsEnd) {
     Put(folder_ / "setup.txt", "1\r\n2\r\n", kReadOnly);
-    FileLoad file((folder_ / "setup.txt").string());
+    FileLoad file((folder_ / "setup.txt").string(), kLargestLoad);
     ASSERT_TRUE(file.IsOpen());
     const std::string read{std::istreambuf_iterator<char>(file.Stream()), {}};
     EXPECT_EQ(read, "1\r\n2\r\n");
     EXPECT_FALSE(file.Failed());
-    EXPECT_FALSE(FileLoad((folder_ / "absent.txt").string()).IsOpen());
+    EXPECT_FALSE(FileLoad((folder_ / "absent.txt").string(), kLargestLoad).IsOpen());
+}
+
+// A file larger than its reader reads is refused before a byte of it is read: a 2 GiB file
+// of nothing (a hole) among them. One of exactly the largest size is read whole.
+TEST_F(UserFilesTest, ALoadRefusesAFileLargerThanItsReaderReads) {
+    struct SizeCase {
+        const char* what;
+        std::int64_t size;
+        std::int64_t largest;
+        bool opened;
+    };
+    const SizeCase cases[] = {
+        {"exactly the largest", 11, 11, true},
+        {"one byte more", 12, 11, false},
+        {"2 GiB", std::int64_t{2} << 30, kLargestLoad, false},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = folder_ / "setup.txt";
+        Put(path, std::string(11, 'x'), kOddMode);
+        fs::resize_file(path, static_cast<std::uintmax_t>(c.size));
+        FileLoad file(path.string(), c.largest);
+        EXPECT_EQ(file.IsOpen(), c.opened);
+        const std::string read{std::istreambuf_iterator<char>(file.Stream()), {}};
+        EXPECT_EQ(read.size(), c.opened ? static_cast<std::size_t>(c.size) : 0u);
+        EXPECT_FALSE(file.Failed());
+        fs::remove(path);
+    }
+}
+
+// A file whose size the system does not tell, or one that grows while it is read: what passes
+// the largest size ends the read as a failure, not as the file's end.
+TEST(FileLoadTest, AReadPastTheLargestSizeFails) {
+    FileLoad file("/proc/self/status", 16);
+    ASSERT_TRUE(file.IsOpen());
+    const std::string read{std::istreambuf_iterator<char>(file.Stream()), {}};
+    EXPECT_TRUE(file.Failed());
+    EXPECT_LE(read.size(), 16u);
 }
 
 // A disk that is really full: a small file system that a child process mounts in a user and
@@ -453,7 +664,7 @@ TEST(FullDiskTest, ASaveOrALineThatDoesNotFitLeavesEveryFileAsItWas) {
 
 // A plain file whose first read fails: the process's own memory at address 0.
 TEST(FileLoadTest, AReadThatFailsIsNoEndOfTheFile) {
-    FileLoad file("/proc/self/mem");
+    FileLoad file("/proc/self/mem", kLargestLoad);
     if (!file.IsOpen()) GTEST_SKIP() << "the process's memory cannot be opened here";
     const std::string read{std::istreambuf_iterator<char>(file.Stream()), {}};
     EXPECT_TRUE(read.empty());
@@ -465,6 +676,9 @@ TEST_F(UserFilesTest, ASaveThatCannotWriteLeavesTheOldContent) {
     EXPECT_FALSE(SaveFile((folder_ / "setup.txt").string(), "new"));
     EXPECT_TRUE(fs::is_directory(folder_ / "setup.txt"));
     EXPECT_FALSE(SaveFile((folder_ / "missing" / "setup.txt").string(), "new"));
+    // Names the kernel would not create, though their text folds to one it would.
+    EXPECT_FALSE(SaveFile((folder_ / "missing" / ".." / "new.txt").string(), "new"));
+    EXPECT_FALSE(SaveFile((folder_ / "new.txt/").string(), "new"));
     EXPECT_EQ(Entries(folder_), std::vector<std::string>{"setup.txt"});
 }
 
