@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,6 +100,45 @@ TEST(LumenTools, BothToolsFindAStoreBehindALinkedFolderWhereTheSystemDoes) {
               "DllUnregisterServer in " + server + " succeeded.\n");
     EXPECT_EQ(textOf(top / "dots" / "store").find(server), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(top / "store"));
+}
+
+// Where the kernel refuses the store's path, both tools refuse it with the kernel's cause and
+// nothing is written: no store elsewhere for the client to miss, no folder, no lock.
+TEST(LumenTools, BothToolsRefuseAStorePathTheKernelRefuses) {
+    LumenSandbox sandbox;
+    const std::string top = sandbox.directory().string();
+    std::ofstream(top + "/reg", std::ios::binary) << "[Kept]\n@=\"v\"\n";
+    std::filesystem::create_symlink("missing/../st", top + "/registry");
+    const std::string server = libraryPath();
+    struct Case {
+        std::string store;
+        std::string refusal;  // after the store's path
+    };
+    const Case cases[] = {
+        {top + "/nothere/../reg", " cannot be opened: No such file or directory"},
+        {top + "/registry",
+         " (a link to " + top + "/missing/../st) cannot be opened: No such file or directory"},
+        {top + "/reg/", " cannot be opened: Not a directory"},
+        {top + "/trail/", " cannot be opened: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.store);
+        ::setenv("LUMEN_REGISTRY", c.store.c_str(), 1);
+        const std::string refused = "registration store " + c.store + c.refusal;
+        EXPECT_EQ(run({LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH}, 1),
+                  "lumen-regsvr: DllRegisterServer in " + server +
+                      " failed: 0x80040150: " + refused + '\n');
+        EXPECT_EQ(
+            run({LUMEN_CLIENT_PATH, "NewUpdate"}, 1),
+            "lumen-client: cannot look up ProgID Lumen.Export: " + refused + ": 0x80040150\n");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(top)) {
+        left.push_back(entry.path().filename());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"reg", "registry"}));
+    EXPECT_EQ(textOf(top + "/reg"), "[Kept]\n@=\"v\"\n");
 }
 
 // Root registering with the user's HOME kept (sudo, say) leaves the user's store the user's, so
