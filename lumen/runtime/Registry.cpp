@@ -118,7 +118,7 @@ StorePath refusedAt(StorePath found, const std::filesystem::path& stop,
 // names, so plain names lead where the kernel will find them once made; ".." cannot climb out of
 // a folder that is not there, and a name ending in a slash cannot be made a file.
 StorePath pastMissingPart(StorePath found, const std::filesystem::path& missing,
-                          std::deque<std::filesystem::path> rest) {
+                          const std::deque<std::filesystem::path>& rest) {
     found.file = missing;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] == "..") return refusedAt(found, missing, rest, ENOENT);
@@ -229,8 +229,9 @@ struct StoreVerdict {
 
 // Reads the store where its path leads; a path the kernel refuses is refused with its cause.
 StoreVerdict readStoreAt(const StorePath& path, RegistryTree& tree) {
-    if (path.error != 0)
+    if (path.error != 0) {
         return {REGDB_E_READREGDB, std::string("cannot be opened: ") + std::strerror(path.error)};
+    }
     std::string text;
     std::string why;
     switch (readStoreFile(path.file, text, why)) {
