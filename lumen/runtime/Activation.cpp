@@ -31,15 +31,6 @@ void* loadServer(const std::string& path) {
     return handle;
 }
 
-// The loader says "No such file" of a library built for another machine: say what it is.
-std::string machineNote(const std::string& path) {
-    const auto machine = elfMachine(path);
-    const auto ours = elfMachine("/proc/self/exe");
-    if (!machine || !ours || *machine == *ours) return {};
-    return " (it is built for ELF machine " + std::to_string(*machine) + ", this system for " +
-           std::to_string(*ours) + ")";
-}
-
 }  // namespace
 
 HRESULT CLSIDFromProgID(const char* progId, CLSID* clsid) {
@@ -98,7 +89,7 @@ std::string serverLoadProblem(REFCLSID rclsid) {
     if (server == nullptr) {
         const char* reason = ::dlerror();
         return "server " + path + " cannot be loaded: " + (reason != nullptr ? reason : "?") +
-               machineNote(path);
+               otherMachineNote(path);
     }
     const bool hasEntry = ::dlsym(server, "DllGetClassObject") != nullptr;
     ::dlclose(server);

@@ -4,5 +4,6 @@
 // descriptor 0, 1 or 2, and whatever the host prints would be written into it.
 
 // A descriptor at 3 or above, closed on exec, for what `fd` has open; `fd` itself is closed when
-// it had to move. -1 with errno when `fd` is -1 or no descriptor at 3 or above is free.
+// it had to move. -1 with errno when `fd` is -1 or no descriptor at 3 or above is free (EMFILE,
+// also when the descriptor limit itself is 3 or less).
 int aboveStandardStreams(int fd);

@@ -60,3 +60,11 @@ std::optional<unsigned> elfMachine(const std::filesystem::path& file) {
     const unsigned second = header[EI_NIDENT + 3];
     return header[EI_DATA] == ELFDATA2MSB ? first << 8 | second : second << 8 | first;
 }
+
+std::string otherMachineNote(const std::filesystem::path& file) {
+    const auto machine = elfMachine(file);
+    const auto ours = elfMachine("/proc/self/exe");
+    if (!machine || !ours || *machine == *ours) return {};
+    return " (it is built for ELF machine " + std::to_string(*machine) + ", this system for " +
+           std::to_string(*ours) + ")";
+}

@@ -12,3 +12,8 @@ std::optional<std::string> readElfSection(const std::filesystem::path& file,
 
 // The header's e_machine (EM_X86_64, say); nullopt for a file that is not ELF.
 std::optional<unsigned> elfMachine(const std::filesystem::path& file);
+
+// The loader says "No such file or directory" of a library built for another machine, though the
+// file is there: this note, added to the loader's reason, names both machines. Empty when the
+// file is built for this one or is not ELF.
+std::string otherMachineNote(const std::filesystem::path& file);

@@ -98,6 +98,85 @@ std::optional<std::filesystem::path> absolutePathIn(const char* variable) {
     return path;
 }
 
+// Where the store's path leads, found as the kernel finds it.
+struct StorePath {
+    std::filesystem::path file;  // the file it names; where the kernel stops, when it refuses
+    bool throughLink = false;    // a link was followed on the way
+    int error = 0;               // the kernel's cause when it refuses the path
+};
+
+// A path refused at `stop`, with what follows it as text, so that a message shows it.
+StorePath refusedAt(StorePath found, const std::filesystem::path& stop,
+                    const std::deque<std::filesystem::path>& rest, int error) {
+    found.file = stop;
+    for (const auto& part : rest) found.file /= part;
+    found.error = error;
+    return found;
+}
+
+// The rest of a path past its first part that does not exist. An edit makes the folders it
+// names, so plain names lead where the kernel will find them once made; ".." cannot climb out of
+// a folder that is not there, and a name ending in a slash cannot be made a file.
+StorePath pastMissingPart(StorePath found, const std::filesystem::path& missing,
+                          const std::deque<std::filesystem::path>& rest) {
+    found.file = missing;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == "..") return refusedAt(found, missing, rest, ENOENT);
+        if (rest[i].empty() && i + 1 == rest.size()) return refusedAt(found, missing, rest, EISDIR);
+        if (!rest[i].empty() && rest[i] != ".") found.file /= rest[i];
+    }
+    return found;
+}
+
+// The file a path names as the kernel finds it, which need not exist yet: each link is read from
+// the folder it really lies in, so a relative link that climbs out of a linked folder climbs
+// from where that folder's link leads, whatever the path's text says; a name that follows a
+// file, a trailing slash on a file among them, is refused. An edit rewrites this file, so a
+// store kept as a link stays one; readers read the same file, so the two never part.
+StorePath physicalPath(const std::filesystem::path& location) {
+    constexpr int kMostLinks = 40;  // as many as the system follows in a path
+    std::deque<std::filesystem::path> rest(location.begin(), location.end());
+    StorePath found{"/"};
+    bool folder = true;  // whether found.file is a folder, which a name may follow
+    for (int links = 0; !rest.empty();) {
+        const std::filesystem::path name = std::move(rest.front());
+        rest.pop_front();
+        if (name == "/") {
+            found.file = name;
+            folder = true;
+            continue;
+        }
+        if (!folder) {
+            rest.push_front(name);
+            return refusedAt(found, found.file, rest, ENOTDIR);
+        }
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            found.file = found.file.parent_path();
+            continue;
+        }
+        const auto candidate = found.file / name;
+        struct stat status {};
+        if (::lstat(candidate.c_str(), &status) != 0) {
+            if (errno == ENOENT) return pastMissingPart(found, candidate, rest);
+            return refusedAt(found, candidate, rest, errno);
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            found.file = candidate;
+            folder = S_ISDIR(status.st_mode);
+            continue;
+        }
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(candidate, error);
+        if (error || ++links > kMostLinks) {
+            return refusedAt(found, candidate, rest, error ? error.value() : ELOOP);
+        }
+        found.throughLink = true;
+        rest.insert(rest.begin(), target.begin(), target.end());
+    }
+    return found;
+}
+
 enum class StoreFile { Read, Missing, Unreadable };
 
 // A device, a pipe or a folder in the store's place is refused as it is seen: before an open,
@@ -148,10 +227,14 @@ struct StoreVerdict {
     std::string why;
 };
 
-StoreVerdict readRegistryAt(const std::filesystem::path& location, RegistryTree& tree) {
+// Reads the store where its path leads; a path the kernel refuses is refused with its cause.
+StoreVerdict readStoreAt(const StorePath& path, RegistryTree& tree) {
+    if (path.error != 0) {
+        return {REGDB_E_READREGDB, std::string("cannot be opened: ") + std::strerror(path.error)};
+    }
     std::string text;
     std::string why;
-    switch (readStoreFile(location, text, why)) {
+    switch (readStoreFile(path.file, text, why)) {
         case StoreFile::Missing:
             tree = RegistryTree();
             return {};
@@ -204,55 +287,9 @@ StoreVerdict writeRefusal(const std::filesystem::path& file) {
 }
 
 // The store read for an edit: it must be read whole and its file and folder writable.
-StoreVerdict readForEdit(const std::filesystem::path& file, RegistryTree& tree) {
-    if (StoreVerdict verdict = readRegistryAt(file, tree); FAILED(verdict.hr)) return verdict;
-    return writeRefusal(file);
-}
-
-// The file a path names as the kernel finds it, which need not exist yet: each link is read from
-// the folder it really lies in, so a relative link that climbs out of a linked folder climbs
-// from where that folder's link leads, whatever the path's text says. Only the part of the path
-// that does not exist is joined as text. An edit rewrites this file, so a store kept as a link
-// stays one.
-std::optional<std::filesystem::path> physicalPath(const std::filesystem::path& location,
-                                                  std::string& why) {
-    constexpr int kMostLinks = 40;  // as many as the system follows in a path
-    std::deque<std::filesystem::path> rest(location.begin(), location.end());
-    std::filesystem::path resolved = "/";
-    for (int links = 0; !rest.empty();) {
-        const std::filesystem::path name = std::move(rest.front());
-        rest.pop_front();
-        if (name == "/") {
-            resolved = name;
-        } else if (name == "..") {
-            resolved = resolved.parent_path();
-        } else if (!name.empty() && name != ".") {
-            const auto candidate = resolved / name;
-            struct stat status {};
-            if (::lstat(candidate.c_str(), &status) != 0) {
-                if (errno != ENOENT) {
-                    why = std::string("cannot be found: ") + std::strerror(errno);
-                    return std::nullopt;
-                }
-                std::filesystem::path file = candidate;
-                for (const auto& part : rest) file /= part;
-                return file.lexically_normal();
-            }
-            if (!S_ISLNK(status.st_mode)) {
-                resolved = candidate;
-                continue;
-            }
-            std::error_code error;
-            const auto target = std::filesystem::read_symlink(candidate, error);
-            if (error || ++links > kMostLinks) {
-                why = "is a link that cannot be followed: " +
-                      (error ? error.message() : std::string("too many links"));
-                return std::nullopt;
-            }
-            rest.insert(rest.begin(), target.begin(), target.end());
-        }
-    }
-    return resolved;
+StoreVerdict readForEdit(const StorePath& path, RegistryTree& tree) {
+    if (StoreVerdict verdict = readStoreAt(path, tree); FAILED(verdict.hr)) return verdict;
+    return writeRefusal(path.file);
 }
 
 std::filesystem::path lockPathOf(const std::filesystem::path& store) {
@@ -385,12 +422,10 @@ std::string writeFailure(int error) {
     return "could not be edited: " + reason;
 }
 
-// The store named for a message: its path, and the file that is edited where links lead
-// elsewhere.
-std::string storeName(const std::filesystem::path& location, const std::filesystem::path& file) {
+// The store named for a message: its path, and the file it leads to where a link was followed.
+std::string storeName(const std::filesystem::path& location, const StorePath& path) {
     const std::string named = "registration store " + location.string();
-    return file == location.lexically_normal() ? named
-                                               : named + " (a link to " + file.string() + ')';
+    return path.throughLink ? named + " (a link to " + path.file.string() + ')' : named;
 }
 
 }  // namespace
@@ -520,49 +555,47 @@ std::optional<std::filesystem::path> registryLocation(std::string* problem) {
 HRESULT readRegistry(RegistryTree& tree) {
     const auto location = registryLocation();
     if (!location) return REGDB_E_READREGDB;
-    return readRegistryAt(*location, tree).hr;
+    return readStoreAt(physicalPath(*location), tree).hr;
 }
 
 HRESULT updateRegistry(const std::function<void(RegistryTree&)>& edit) {
     const auto location = registryLocation();
     if (!location) return REGDB_E_WRITEREGDB;
-    std::string why;
-    const auto file = physicalPath(*location, why);
-    if (!file) return REGDB_E_WRITEREGDB;
-    if (!regularOrMissing(*file)) return REGDB_E_READREGDB;
+    // Refused before any folder or lock is made for it.
+    const StorePath path = physicalPath(*location);
+    if (path.error != 0 || !regularOrMissing(path.file)) return REGDB_E_READREGDB;
     std::error_code error;
-    std::filesystem::create_directories(file->parent_path(), error);
-    const StoreLock lock(*file, LockWait::UntilFree);
+    std::filesystem::create_directories(path.file.parent_path(), error);
+    const StoreLock lock(path.file, LockWait::UntilFree);
     if (!lock.held()) {
         errno = lock.error();
         return REGDB_E_WRITEREGDB;
     }
     RegistryTree tree;
-    if (const HRESULT hr = readForEdit(*file, tree).hr; FAILED(hr)) return hr;
+    if (const HRESULT hr = readForEdit(path, tree).hr; FAILED(hr)) return hr;
     edit(tree);
-    return writeAtomically(*file, tree.serialize()) ? S_OK : REGDB_E_WRITEREGDB;
+    return writeAtomically(path.file, tree.serialize()) ? S_OK : REGDB_E_WRITEREGDB;
 }
 
 std::string registryReadProblem() {
     std::string why;
     const auto location = registryLocation(&why);
     if (!location) return why;
+    const StorePath path = physicalPath(*location);
     RegistryTree tree;
-    const StoreVerdict verdict = readRegistryAt(*location, tree);
-    return FAILED(verdict.hr) ? "registration store " + location->string() + ' ' + verdict.why
-                              : std::string();
+    const StoreVerdict verdict = readStoreAt(path, tree);
+    return FAILED(verdict.hr) ? storeName(*location, path) + ' ' + verdict.why : std::string();
 }
 
 std::string registryEditProblem(int failure) {
     std::string why;
     const auto location = registryLocation(&why);
     if (!location) return why;
-    const auto file = physicalPath(*location, why);
-    if (!file) return "registration store " + location->string() + ' ' + why;
-    const std::string shown = storeName(*location, *file);
+    const StorePath path = physicalPath(*location);
+    const std::string shown = storeName(*location, path);
     RegistryTree tree;
-    StoreVerdict verdict = readForEdit(*file, tree);
+    StoreVerdict verdict = readForEdit(path, tree);
     if (FAILED(verdict.hr)) return shown + ' ' + verdict.why;
-    if (const std::string lock = lockProblem(*file); !lock.empty()) return shown + ": " + lock;
+    if (const std::string lock = lockProblem(path.file); !lock.empty()) return shown + ": " + lock;
     return failure != 0 ? shown + ' ' + writeFailure(failure) : std::string();
 }

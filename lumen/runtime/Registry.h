@@ -59,13 +59,15 @@ private:
 std::optional<std::filesystem::path> registryLocation(std::string* problem = nullptr);
 
 // Reads the store; a store that does not exist yet is empty. Fails with REGDB_E_READREGDB when
-// there is no location, or the file cannot be read or parsed.
+// there is no location, the system refuses its path (".." after a folder that is not there, a
+// trailing slash on a file or a missing name), or the file cannot be read or parsed.
 HRESULT readRegistry(RegistryTree& tree);
 
 // Applies an edit under a lock on the store, then replaces the file in one rename, keeping its
 // mode, so readers see the store before or after the edit and two editors never lose each
 // other's keys. A store kept as a symbolic link is edited where the link points, found as the
-// kernel finds it (through linked folders too), and stays a link; a store kept as a hard link is
+// kernel finds it (through linked folders too), and stays a link; a path that readRegistry
+// refuses is refused here too, before any folder or lock is made; a store kept as a hard link is
 // split from its other names, since the edit replaces the file. Root edits as the store's owner
 // would: the store, its lock and a store made new take the owner and group of the store (of its
 // folder while there is none). A store that cannot be read, that is not a regular file, or that

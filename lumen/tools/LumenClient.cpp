@@ -2,7 +2,8 @@
 //   lumen-client [--hold] Name[=value]...
 // Each Name prints "Name=value"; each Name=value stores the value. With --hold the client
 // prints "holding" and keeps the library loaded until Enter or the end of its standard input, so
-// that other clients can share the values meanwhile.
+// that other clients can share the values meanwhile. Output that cannot be written (a full disk,
+// a closed standard output) fails the client, with a message on standard error.
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "ClientArguments.h"
+#include "ToolOutput.h"
 #include "export/LumenGuids.h"
 #include "runtime/Activation.h"
 #include "runtime/Automation.h"
@@ -17,8 +19,12 @@
 
 namespace {
 
+ToolOutput output("lumen-client");
+
 bool fail(const std::string& what, HRESULT hr) {
-    std::fprintf(stderr, "lumen-client: %s: 0x%08X\n", what.c_str(), static_cast<unsigned>(hr));
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+    output.printError("lumen-client: " + what + ": " + code);
     return false;
 }
 
@@ -29,7 +35,7 @@ bool getProperty(IDispatch* object, const std::string& name, DISPID id) {
     const HRESULT hr =
         object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr);
     if (FAILED(hr)) return fail("get " + name, hr);
-    std::printf("%s=%d\n", name.c_str(), static_cast<int>(result.lVal));
+    output.print(name + '=' + std::to_string(result.lVal));
     return true;
 }
 
@@ -59,11 +65,14 @@ bool runArgument(IDispatch* object, const std::string& argument) {
     return putProperty(object, name, id, *value);
 }
 
-void holdUntilEnter() {
-    std::printf("holding\n");
-    std::fflush(stdout);
+// A "holding" that cannot be written ends the client at once: whoever waits for the line would
+// never see it, and would never send the Enter that ends the hold.
+bool holdUntilEnter() {
+    output.print("holding");
+    if (!output.flush()) return false;
     std::string line;
     std::getline(std::cin, line);
+    return true;
 }
 
 // What the runtime sees behind a failure to find or create the class, in words that name the
@@ -90,8 +99,8 @@ int main(int argc, char** argv) {
     }
     std::string problem;
     if (!registryLocation(&problem)) {
-        std::fprintf(stderr, "lumen-client: %s\n", problem.c_str());
-        return 1;
+        output.printError("lumen-client: " + problem);
+        return output.finish(1);
     }
     CLSID clsid{};
     if (const HRESULT hr = CLSIDFromProgID(kExportVersionIndependentProgId, &clsid); FAILED(hr)) {
@@ -99,20 +108,20 @@ int main(int argc, char** argv) {
         failWithCause(hr == REGDB_E_READREGDB ? "cannot look up ProgID " + progId
                                               : "ProgID " + progId + " not registered",
                       hr);
-        return 1;
+        return output.finish(1);
     }
     IDispatch* object = nullptr;
     if (const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                             reinterpret_cast<void**>(&object));
         FAILED(hr)) {
         failWithCause("cannot create Export", hr);
-        return 1;
+        return output.finish(1);
     }
     bool ok = true;
     for (int i = first; i < argc && ok; ++i) ok = runArgument(object, argv[i]);
-    std::fflush(stdout);
-    if (ok && hold) holdUntilEnter();
+    ok = output.flush() && ok;
+    if (ok && hold) ok = holdUntilEnter();
     object->Release();
     CoFreeUnusedLibraries();
-    return ok ? 0 : 1;
+    return output.finish(ok ? 0 : 1);
 }

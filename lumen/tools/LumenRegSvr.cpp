@@ -1,5 +1,7 @@
 // Registers or unregisters an in-process server by calling its own entry point:
 //   lumen-regsvr [-u] path/to/liblumen.so
+// A success line that cannot be written (a full disk, a closed standard output) fails the tool,
+// with a message on standard error.
 
 #include <dlfcn.h>
 
@@ -10,14 +12,23 @@
 #include <filesystem>
 #include <string>
 
+#include "ToolOutput.h"
+#include "runtime/ElfSection.h"
 #include "runtime/Registry.h"
 #include "runtime/Unknown.h"
 
 namespace {
 
+ToolOutput output("lumen-regsvr");
+
 int usage() {
-    std::fprintf(stderr, "usage: lumen-regsvr [-u] <server library>\n");
-    return 2;
+    output.printError("usage: lumen-regsvr [-u] <server library>");
+    return output.finish(2);
+}
+
+int fail(const std::string& what) {
+    output.printError("lumen-regsvr: " + what);
+    return output.finish(1);
 }
 
 // A name on the command line is a file, never a name for the loader to look for along its search
@@ -48,37 +59,34 @@ std::string storeCause(HRESULT hr, int failure) {
 
 int main(int argc, char** argv) {
     const bool unregister = argc == 3 && std::strcmp(argv[1], "-u") == 0;
-    if (argc != 2 && !unregister) return usage();
+    const bool registerOne = argc == 2 && std::strcmp(argv[1], "-u") != 0;
+    if (!unregister && !registerOne) return usage();
     const std::string path = libraryFile(argv[argc - 1]);
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     std::string problem;
-    if (!registryLocation(&problem)) {
-        std::fprintf(stderr, "lumen-regsvr: %s\n", problem.c_str());
-        return 1;
-    }
+    if (!registryLocation(&problem)) return fail(problem);
     // Past a file-size limit, the edit fails with its cause rather than ending the tool.
     std::signal(SIGXFSZ, SIG_IGN);
 
     void* server = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (server == nullptr) {
-        std::fprintf(stderr, "lumen-regsvr: cannot load %s: %s\n", path.c_str(), ::dlerror());
-        return 1;
+        return fail("cannot load " + path + ": " + ::dlerror() + otherMachineNote(path));
     }
     const auto call = reinterpret_cast<DllRegisterServerFunction>(::dlsym(server, entry));
     if (call == nullptr) {
-        std::fprintf(stderr, "lumen-regsvr: %s has no entry point %s\n", path.c_str(), entry);
         ::dlclose(server);
-        return 1;
+        return fail(path + " has no entry point " + entry);
     }
     errno = 0;
     const HRESULT hr = call();
     const int failure = errno;
     ::dlclose(server);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "lumen-regsvr: %s in %s failed: 0x%08X%s\n", entry, path.c_str(),
-                     static_cast<unsigned>(hr), storeCause(hr, failure).c_str());
-        return 1;
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+        return fail(std::string(entry) + " in " + path + " failed: " + code +
+                    storeCause(hr, failure));
     }
-    std::printf("%s in %s succeeded.\n", entry, path.c_str());
-    return 0;
+    output.print(std::string(entry) + " in " + path + " succeeded.");
+    return output.finish(0);
 }

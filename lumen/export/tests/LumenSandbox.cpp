@@ -169,6 +169,12 @@ int runProgram(const std::vector<std::string>& arguments, std::string* output, C
     return child.wait();
 }
 
+std::vector<std::string> withRedirection(const std::string& redirection,
+                                         std::vector<std::string> command) {
+    command.insert(command.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirection});
+    return command;
+}
+
 std::vector<std::string> asUser(uid_t user, std::vector<std::string> arguments) {
     if (user == ::geteuid()) return arguments;
     const std::string id = std::to_string(user);

@@ -71,6 +71,10 @@ private:
 int runProgram(const std::vector<std::string>& arguments, std::string* output = nullptr,
                ChildErrors errors = ChildErrors::Inherited);
 
+// The command started as a shell starts `command <redirection>`: `>&-` closes standard output.
+std::vector<std::string> withRedirection(const std::string& redirection,
+                                         std::vector<std::string> command);
+
 // The command that runs `arguments` as `user`: through setpriv, as root, when that is not the
 // user of this process.
 std::vector<std::string> asUser(uid_t user, std::vector<std::string> arguments);

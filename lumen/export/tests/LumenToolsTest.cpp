@@ -1,5 +1,6 @@
 // The command-line tools as a user runs them: which library lumen-regsvr registers, whose store
-// root leaves whose, and what each tool names when the store or the registered server fails it.
+// root leaves whose, what each tool names when the store or the registered server fails it, and
+// how each fails when what it prints cannot be written.
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +39,19 @@ std::string run(const std::vector<std::string>& command, int expectedStatus) {
     std::string output;
     EXPECT_EQ(runProgram(command, &output, ChildErrors::InOutput), expectedStatus) << output;
     return output;
+}
+
+// The machine other than ours that a copy of the library is said to be built for.
+unsigned anotherMachine() {
+    return elfMachine(LUMEN_LIBRARY_PATH) == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+}
+
+// A copy of the library whose header says it is built for anotherMachine().
+void copyForAnotherMachine(const std::filesystem::path& file) {
+    std::filesystem::copy_file(LUMEN_LIBRARY_PATH, file);
+    std::fstream elf(file, std::ios::binary | std::ios::in | std::ios::out);
+    elf.seekp(EI_NIDENT + 2);  // e_machine, little-endian on both machines
+    elf.put(static_cast<char>(anotherMachine())).put('\0');
 }
 
 // A name on the command line is a file in the working folder, never a name for the loader to
@@ -85,6 +100,45 @@ TEST(LumenTools, BothToolsFindAStoreBehindALinkedFolderWhereTheSystemDoes) {
               "DllUnregisterServer in " + server + " succeeded.\n");
     EXPECT_EQ(textOf(top / "dots" / "store").find(server), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(top / "store"));
+}
+
+// Where the kernel refuses the store's path, both tools refuse it with the kernel's cause and
+// nothing is written: no store elsewhere for the client to miss, no folder, no lock.
+TEST(LumenTools, BothToolsRefuseAStorePathTheKernelRefuses) {
+    LumenSandbox sandbox;
+    const std::string top = sandbox.directory().string();
+    std::ofstream(top + "/reg", std::ios::binary) << "[Kept]\n@=\"v\"\n";
+    std::filesystem::create_symlink("missing/../st", top + "/registry");
+    const std::string server = libraryPath();
+    struct Case {
+        std::string store;
+        std::string refusal;  // after the store's path
+    };
+    const Case cases[] = {
+        {top + "/nothere/../reg", " cannot be opened: No such file or directory"},
+        {top + "/registry",
+         " (a link to " + top + "/missing/../st) cannot be opened: No such file or directory"},
+        {top + "/reg/", " cannot be opened: Not a directory"},
+        {top + "/trail/", " cannot be opened: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.store);
+        ::setenv("LUMEN_REGISTRY", c.store.c_str(), 1);
+        const std::string refused = "registration store " + c.store + c.refusal;
+        EXPECT_EQ(run({LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH}, 1),
+                  "lumen-regsvr: DllRegisterServer in " + server +
+                      " failed: 0x80040150: " + refused + '\n');
+        EXPECT_EQ(
+            run({LUMEN_CLIENT_PATH, "NewUpdate"}, 1),
+            "lumen-client: cannot look up ProgID Lumen.Export: " + refused + ": 0x80040150\n");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(top)) {
+        left.push_back(entry.path().filename());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"reg", "registry"}));
+    EXPECT_EQ(textOf(top + "/reg"), "[Kept]\n@=\"v\"\n");
 }
 
 // Root registering with the user's HOME kept (sudo, say) leaves the user's store the user's, so
@@ -201,7 +255,7 @@ TEST(LumenTools, TheClientNamesTheStoreOrServerThatFailsIt) {
     ASSERT_NE(::dladdr(reinterpret_cast<void*>(&::fflush), &libc), 0);
     const auto ours = elfMachine(LUMEN_LIBRARY_PATH);
     ASSERT_TRUE(ours.has_value());
-    const unsigned other = *ours == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+    const unsigned other = anotherMachine();
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> make;  // null: a folder for the store
@@ -224,14 +278,8 @@ TEST(LumenTools, TheClientNamesTheStoreOrServerThatFailsIt) {
          [](const auto& file) { std::ofstream(file) << "not a library\n"; }, server,
          "lumen-client: cannot create Export: " + serverName + " cannot be loaded: ",
          ": 0x800401F8\n"},
-        {"a server built for another machine",
-         [other](const auto& file) {
-             std::filesystem::copy_file(LUMEN_LIBRARY_PATH, file);
-             std::fstream elf(file, std::ios::binary | std::ios::in | std::ios::out);
-             elf.seekp(EI_NIDENT + 2);  // e_machine, little-endian on both machines
-             elf.put(static_cast<char>(other)).put('\0');
-         },
-         server, "lumen-client: cannot create Export: " + serverName + " cannot be loaded: ",
+        {"a server built for another machine", copyForAnotherMachine, server,
+         "lumen-client: cannot create Export: " + serverName + " cannot be loaded: ",
          " (it is built for ELF machine " + std::to_string(other) + ", this system for " +
              std::to_string(*ours) + "): 0x800401F8\n"},
         {"a library without the entry point", [](const auto&) {}, libc.dli_fname,
@@ -258,6 +306,71 @@ TEST(LumenTools, TheClientNamesTheStoreOrServerThatFailsIt) {
         EXPECT_TRUE(output.starts_with(c.start)) << output;
         EXPECT_TRUE(output.ends_with(c.end)) << output;
         EXPECT_GE(output.size(), c.start.size() + c.end.size()) << output;
+    }
+}
+
+// The loader says only "No such file or directory" of a library that is there but built for
+// another machine; lumen-regsvr names both machines, as the client does.
+TEST(LumenTools, RegSvrNamesTheMachineALibraryIsBuiltFor) {
+    LumenSandbox sandbox;
+    const auto library = sandbox.directory() / "a server.so";
+    copyForAnotherMachine(library);
+    const std::string output = run({LUMEN_REGSVR_PATH, library}, 1);
+    EXPECT_TRUE(output.starts_with("lumen-regsvr: cannot load " + library.string() + ": "))
+        << output;
+    EXPECT_TRUE(output.ends_with(" (it is built for ELF machine " +
+                                 std::to_string(anotherMachine()) + ", this system for " +
+                                 std::to_string(*elfMachine(LUMEN_LIBRARY_PATH)) + ")\n"))
+        << output;
+}
+
+// A command line without exactly one library, "-u" alone included, gets the usage and touches no
+// store.
+TEST(LumenTools, RegSvrWithoutALibraryPrintsItsUsage) {
+    LumenSandbox sandbox;
+    const std::vector<std::string> commandLines[] = {{},
+                                                     {"-u"},
+                                                     {"-u", LUMEN_LIBRARY_PATH, LUMEN_LIBRARY_PATH},
+                                                     {LUMEN_LIBRARY_PATH, LUMEN_LIBRARY_PATH}};
+    for (const auto& arguments : commandLines) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        std::vector<std::string> command{LUMEN_REGSVR_PATH};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        EXPECT_EQ(run(command, 2), "usage: lumen-regsvr [-u] <server library>\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(sandbox.directory()));
+}
+
+// A script that reads values through the tools must never take a lost line for a value: output
+// that cannot be written (a full device, a closed standard output) fails the tool, which says why
+// on standard error. A "holding" that is lost ends the client at once, as no one will answer it.
+TEST(LumenTools, OutputThatCannotBeWrittenFailsTheToolWithAMessage) {
+    LumenSandbox sandbox;
+    ASSERT_TRUE(run({LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH}, 0).ends_with(" succeeded.\n"));
+    struct Output {
+        const char* redirection;
+        const char* cause;
+    };
+    const Output outputs[] = {{">/dev/full", "No space left on device"},
+                              {">&-", "Bad file descriptor"}};
+    const std::vector<std::string> commands[] = {
+        {LUMEN_CLIENT_PATH, "X_AxisSensorValue0", "NewUpdate"},
+        {LUMEN_CLIENT_PATH, "--hold", "NewUpdate=1"},
+        {LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH},
+        {LUMEN_REGSVR_PATH, "-u", LUMEN_LIBRARY_PATH},
+    };
+    for (const auto& command : commands) {
+        for (const Output& output : outputs) {
+            SCOPED_TRACE(command[1] + ' ' + output.redirection);
+            // Its standard input stays open: a client that held would be ended by the time-out.
+            std::vector<std::string> timed = withRedirection(output.redirection, command);
+            timed.insert(timed.begin(), {"/usr/bin/timeout", "30"});
+            ChildProcess tool(timed, ChildErrors::InOutput);
+            const std::string name = std::filesystem::path(command[0]).filename().string();
+            EXPECT_EQ(tool.readAll(),
+                      name + ": cannot write standard output: " + output.cause + '\n');
+            EXPECT_EQ(tool.wait(), 1);
+        }
     }
 }
 

@@ -25,12 +25,6 @@ std::vector<std::string> clientCommand(const std::vector<std::string>& arguments
     return followedBy({LUMEN_CLIENT_PATH}, arguments);
 }
 
-// The command started as a shell starts `command <redirection>`: `>&-` closes standard output.
-std::vector<std::string> withRedirection(const std::string& redirection,
-                                         const std::vector<std::string>& started) {
-    return followedBy({"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirection}, started);
-}
-
 // A shell script run in a mount namespace of its own, with its arguments as $0, $1 and so on.
 std::vector<std::string> inMountNamespace(const std::string& script,
                                           const std::vector<std::string>& arguments) {
@@ -56,7 +50,8 @@ protected:
 };
 
 // Each run prints while the library is loaded: the values on standard output, or the refusal of
-// a name, longer than the block, on standard error. None of it may land in the block.
+// a name, longer than the block, on standard error. None of it may land in the block; output
+// that is lost fails the client.
 TEST_F(SharedBlockHost, WhatAHostPrintsWithAStandardStreamClosedNeverReachesTheBlock) {
     ChildProcess holder({LUMEN_CLIENT_PATH, "--hold", "X_AxisSensorValue0=100", "NewUpdate=7"});
     ASSERT_EQ(holder.readLine(), "holding");
@@ -67,7 +62,7 @@ TEST_F(SharedBlockHost, WhatAHostPrintsWithAStandardStreamClosedNeverReachesTheB
         int status;
     };
     const Case cases[] = {
-        {">&-", {"X_AxisSensorValue0", "NewUpdate"}, 0},
+        {">&-", {"X_AxisSensorValue0", "NewUpdate"}, 1},
         {"2>&-", {longName}, 1},
         {">&- 2>&-", {"NewUpdate", longName}, 1},
     };
@@ -157,6 +152,24 @@ TEST_F(SharedBlockHost, ALoadWithAlmostNoDescriptorFreeWorksOrFailsAtOnce) {
     }
     EXPECT_TRUE(refused) << "no limit left the load too few descriptors";
     EXPECT_TRUE(loaded);
+}
+
+// With standard input and output closed and a descriptor limit of 3, no descriptor above the
+// standard streams can be had: the client names the limit, not the kernel's "Invalid argument".
+TEST_F(SharedBlockHost, UnderALimitOfThreeWithStreamsClosedTheCauseIsTheLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP()
+        << "skipped: the sanitizers need descriptors of their own; runs in the plain build";
+#endif
+    if (!installed("/usr/bin/prlimit")) GTEST_SKIP() << "skipped: needs prlimit";
+    std::string output;
+    EXPECT_EQ(runProgram(withRedirection("<&- >&-", {"/usr/bin/prlimit", "--nofile=3",
+                                                     LUMEN_CLIENT_PATH, "X_AxisSensorValue0"}),
+                         &output, ChildErrors::InOutput),
+              1);
+    EXPECT_EQ(output, "lumen-client: cannot look up ProgID Lumen.Export: registration store " +
+                          sandbox_.registryFile().string() +
+                          " cannot be read: Too many open files: 0x80040150\n");
 }
 
 // A session's clean-up or a user emptying /dev/shm removes the name while a process holds the

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -407,6 +408,78 @@ TEST_F(RegistryStore, SomethingElseInTheStoresPlaceIsRefusedBeforeItsLockIsMade)
         std::filesystem::remove(lock);
         EXPECT_TRUE(registryEditProblem().ends_with(" is not a regular file"))
             << registryEditProblem();
+    }
+}
+
+// Every file and folder below `folder`, to show that nothing was made there.
+std::vector<std::filesystem::path> everythingBelow(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// The store's path is followed as the kernel follows it, by readers and editor alike: a path the
+// kernel refuses is refused by both with the kernel's cause, before a folder or a lock is made,
+// and one it takes leads both to the same file. A message calls the store a link only where one
+// was followed.
+TEST_F(RegistryStore, ReadersAndEditorFollowThePathAsTheKernelDoes) {
+    const auto d = directory_.string();
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // where, target
+        std::string location;
+        std::string refusal;  // after "registration store "; empty: the path is taken
+    };
+    const Case cases[] = {
+        {"a name after a file",
+         {},
+         d + "/file/../reg",
+         d + "/file/../reg cannot be opened: Not a directory"},
+        {"a link to a file, with a trailing slash",
+         {{d + "/l", "file"}},
+         d + "/l/",
+         d + "/l/ (a link to " + d + "/file/) cannot be opened: Not a directory"},
+        {"a link to a name not there, with a trailing slash",
+         {{d + "/l", "gone/"}},
+         d + "/l",
+         d + "/l (a link to " + d + "/gone/) cannot be opened: Is a directory"},
+        {"a link to itself",
+         {{d + "/a", "a"}},
+         d + "/a",
+         d + "/a (a link to " + d + "/a) cannot be opened: Too many levels of symbolic links"},
+        {"\"..\" after a folder not there",
+         {},
+         d + "/new/../reg",
+         d + "/new/../reg cannot be opened: No such file or directory"},
+        {"\".\" after a folder not there", {}, d + "/new/./reg", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(directory_);
+        std::filesystem::create_directories(directory_);
+        std::ofstream(directory_ / "file") << "[Kept]\n";
+        for (const auto& [where, target] : c.links) std::filesystem::create_symlink(target, where);
+        ::setenv("LUMEN_REGISTRY", c.location.c_str(), 1);
+        const auto before = everythingBelow(directory_);
+
+        const HRESULT edited = updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); });
+        RegistryTree tree;
+        const HRESULT read = readRegistry(tree);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(edited, S_OK);
+            EXPECT_EQ(read, S_OK);
+            EXPECT_EQ(tree.value("New"), "v");
+            EXPECT_TRUE(std::filesystem::exists(d + "/new/reg"));
+            continue;
+        }
+        EXPECT_EQ(edited, REGDB_E_READREGDB);
+        EXPECT_EQ(read, REGDB_E_READREGDB);
+        EXPECT_EQ(registryEditProblem(), "registration store " + c.refusal);
+        EXPECT_EQ(registryReadProblem(), "registration store " + c.refusal);
+        EXPECT_EQ(everythingBelow(directory_), before);
     }
 }
 
