@@ -81,7 +81,7 @@ TREE = {
     "torrin/testing/View.cpp": '#include "View.h"\n',
     "torrin/engine/CMakeLists.txt": "add_library(torrin_engine STATIC Engine.cpp)\n",
     "torrin/engine/Engine.h": "#pragma once\n#include <string>\n",
-    "torrin/engine/Engine.cpp": '#include "Engine.h"\n#include <unistd.h>\n',
+    "torrin/engine/Engine.cpp": '#include "Engine.h"\n#include <unistd.h>\n#include <sys/stat.h>\n#include <vector>\n',
     "torrin/engine/tests/EngineTest.cpp":
         '#include "Engine.h"\n#include "Part.h"\n#include "View.h"\n#include <gmock/gmock.h>\n',
     "torrin/engine/tests/EngineFixture.h": "#pragma once\n",
@@ -147,6 +147,8 @@ FAULTS = {
         ("torrin/engine/CMakeLists.txt", "target_link_libraries(torrin_engine PUBLIC Qt6::Core)\n"),
         ("torrin/sim/Part.cpp", "#include <QString>\n"),
         ("torrin/README.md", "| `extra/` | x | nothing | Boost |\n"),   # a library unknown
+        ("torrin/engine/Engine.cpp", "#include <boost/format.hpp>\n"),  # nor the standard one's
+        ("torrin/engine/Engine.h", "#include <zlib.h>\n"),
     ],
     "lumen-layers": [
         ("lumen/runtime/Com.cpp", '#include "export/Export.h"\n'),

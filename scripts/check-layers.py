@@ -25,8 +25,32 @@ import sys
 
 TEST_DIRS = ("tests", "bench", "fuzz")
 # The outside libraries that an "also uses" cell may name: the headers and the link-line entries
-# that are theirs. Every other outside header is the C or C++ standard library's (POSIX too).
+# that are theirs. The standard library is the C and C++ standard headers, POSIX's and the Linux
+# kernel's; any other outside header belongs to a library the check does not know yet.
 STANDARD_LIBRARY = "the standard library"
+UNKNOWN_LIBRARY = "a library this check does not know (add it to LIBRARIES in this script)"
+STANDARD_HEADERS = set("""
+    algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
+    chrono cinttypes climits clocale cmath codecvt compare complex concepts condition_variable
+    coroutine csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar
+    cwctype deque exception execution expected filesystem format forward_list fstream functional
+    future initializer_list iomanip ios iosfwd iostream istream iterator latch limits list locale
+    map memory memory_resource mutex new numbers numeric optional ostream queue random ranges
+    ratio regex scoped_allocator semaphore set shared_mutex source_location span sstream stack
+    stdexcept stop_token streambuf string string_view syncstream system_error thread tuple
+    type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
+    version
+    assert.h complex.h ctype.h errno.h fenv.h float.h inttypes.h iso646.h limits.h locale.h
+    math.h setjmp.h signal.h stdalign.h stdarg.h stdatomic.h stdbool.h stddef.h stdint.h stdio.h
+    stdlib.h string.h tgmath.h threads.h time.h uchar.h wchar.h wctype.h
+    aio.h cpio.h dirent.h dlfcn.h fcntl.h fmtmsg.h fnmatch.h ftw.h glob.h grp.h iconv.h
+    langinfo.h libgen.h monetary.h mqueue.h ndbm.h netdb.h nl_types.h poll.h pthread.h pwd.h
+    regex.h sched.h search.h semaphore.h spawn.h strings.h syslog.h tar.h termios.h ulimit.h
+    unistd.h utime.h utmpx.h wordexp.h elf.h endian.h err.h error.h execinfo.h getopt.h link.h
+    malloc.h mntent.h pty.h shadow.h utmp.h
+""".split())
+# Folders of system headers: POSIX's, the C library's own and the kernel's.
+STANDARD_HEADER_FOLDERS = re.compile(r"(?:sys|arpa|net|netinet|linux|asm|asm-generic|bits)/")
 LIBRARIES = {
     "Qt": (re.compile(r"Q[A-Za-z0-9]*$|Qt[A-Za-z0-9]*/"), re.compile(r"Qt[56]?::")),
     "libpulse": (re.compile(r"pulse/"), re.compile(r"PkgConfig::PULSE$|(?:-l)?pulse(?:-simple)?$")),
@@ -83,11 +107,14 @@ def test_dir_of(program, path):
 
 
 def library_of_header(included):
-    """The outside library of LIBRARIES whose header this is, or the standard library."""
+    """The outside library of LIBRARIES whose header this is, the standard library, or
+    UNKNOWN_LIBRARY."""
     for library, (headers, _) in LIBRARIES.items():
         if headers.match(included):
             return library
-    return STANDARD_LIBRARY
+    if included in STANDARD_HEADERS or STANDARD_HEADER_FOLDERS.match(included):
+        return STANDARD_LIBRARY
+    return UNKNOWN_LIBRARY
 
 
 def library_of_link(entry):
@@ -229,7 +256,8 @@ class LayerTable:
         if self.unique_names:
             self.check_unique_names(program, problems)
         self.check_includes(program, rules, problems)
-        self.check_libraries(program, rules, also, problems)
+        others = [Program(repository, name) for name in PROGRAMS if name != self.program]
+        self.check_libraries(program, others, rules, also, problems)
         if self.link_lines:
             self.check_link_lines(program, rules, also, problems)
         if self.folder_readmes:
@@ -297,10 +325,13 @@ class LayerTable:
     def named(folder, also):
         return ", ".join(sorted(also.get(folder, ()))) or "-"
 
-    def check_libraries(self, program, rules, also, problems):
+    def check_libraries(self, program, others, rules, also, problems):
         for path, number, included in program.includes():
             folder = self.owner(program, path, rules)
             if folder is None or program.resolve(included, path) is not None:
+                continue
+            # Another program's header is no outside library: programs-apart judges it.
+            if any(other.resolve(included, path) is not None for other in others):
                 continue
             library = library_of_header(included)
             if library not in self.libraries_allowed(program, path, rules, also):
