@@ -40,15 +40,15 @@ using ExpectedReply = std::function<bool(std::span<const std::uint8_t> reply)>;
 // before that quiet that answer the frame.
 //
 // A reply later than those waits still answers a later frame, and from then on each reply can
-// answer the frame after its own. So once an exchange of an action has failed, each step of that
-// action counts as done only after the line has stayed quiet for kOwedReplyWait after its last
+// answer the frame after its own. So once an exchange of a download has failed, each later step
+// of it counts as done only after the line has stayed quiet for kOwedReplyWait after its last
 // frame (RepliesInStep); a byte in that wait shows the replies out of step. What holds, as long
 // as the part answers its frames in order, once each, and begins every reply within
 // kOwedReplyWait of hearing its frame: a step that counts as done after a failed exchange of its
-// action was judged, at its last frame, on bytes that end with the part's own reply to that
+// download was judged, at its last frame, on bytes that end with the part's own reply to that
 // frame, and at every frame when its frames are acknowledged ones and none of its exchanges
-// failed. Steps before an action's first failed exchange are not checked: they rely on the line
-// being in step when the action began.
+// failed. Steps before a download's first failed exchange, and the Reset and Run actions, are
+// not checked: they rely on the line being in step when the action began.
 struct Link {
     GlobalVariables& g;
     SerialPort& port;
