@@ -94,6 +94,8 @@ void ActionSequences::RunButton_Click() {
 }
 
 void ActionSequences::DownloadButton_Click() {
+    // Reset and Run send one frame each: only a download has steps after a failed exchange.
+    g_.line.actionFailed = false;
     ResetButton_Click();
     view_.DisableButtons();
     if (g_.PartReset) {
@@ -130,7 +132,9 @@ bool ActionSequences::ChangeBaudrate(std::int32_t newRate) {
     Link link{g_, port_, view_.Progress()};
     const auto frame =
         up ? BaudrateFrame(g_.T3CON, g_.T3FD) : BaudrateFrame(g_.T3CON9600, g_.T3FD9600);
-    const auto reply = link.Exchange(frame, kAckLength, IsAcknowledgement);
+    auto reply = link.Exchange(frame, kAckLength, IsAcknowledgement);
+    // An acknowledgement that was another frame's leaves the part's rate as unknown as no reply.
+    if (reply == Reply::Expected && !link.RepliesInStep()) reply = Reply::Missing;
     rateUnknown_ = reply == Reply::Missing;
     if (reply != Reply::Expected) {
         view_.MsgBox(rateUnknown_ ? RateUnknownMessage(NormalRate()) : kBaudrateError, "Warning");
@@ -167,7 +171,7 @@ void ActionSequences::SwitchUp() {
 void ActionSequences::Erase() {
     Append("ERASING CODE ");
     Link link{g_, port_, view_.Progress()};
-    g_.CommandOK = EraseFlash(link);
+    g_.CommandOK = EraseFlash(link) && link.RepliesInStep();
     Append((g_.EraseCodeAndData ? "AND DATA" : "ONLY") + Outcome(g_.CommandOK));
 }
 
@@ -194,11 +198,11 @@ bool ActionSequences::DownloadCodeFile(const HexFile& file) {
     Append("DOWNLOADING CODE [" + g_.HexFileName + "]:");
     Link link{g_, port_, view_.Progress()};
     if (g_.QuickDownloadOption) {
-        const bool quick = QuickDownloadCode(link, file);
+        const bool quick = QuickDownloadCode(link, file) && link.RepliesInStep();
         Append(DownloadOutcome(quick));
         if (quick) return true;
     }
-    const bool byRecords = DownloadCode(link, file);
+    const bool byRecords = DownloadCode(link, file) && link.RepliesInStep();
     Append(DownloadOutcome(byRecords));
     return byRecords;
 }
@@ -206,7 +210,7 @@ bool ActionSequences::DownloadCodeFile(const HexFile& file) {
 void ActionSequences::Verify(const HexFile& file) {
     Append("VERIFYING USER CODE: ");
     Link link{g_, port_, view_.Progress()};
-    Append(Outcome(VerifyCode(link, file)));
+    Append(Outcome(VerifyCode(link, file) && link.RepliesInStep()));
 }
 
 // The file is read once, as the HEX file is: what the check passed is what is sent.
@@ -225,7 +229,7 @@ void ActionSequences::DownloadDataStep() {
     }
     Append("DOWNLOADING DATA [" + g_.DataFileName + "]:");
     Link link{g_, port_, view_.Progress()};
-    g_.CommandOK = DownloadData(link, file);
+    g_.CommandOK = DownloadData(link, file) && link.RepliesInStep();
     if (!g_.CommandOK) {
         view_.MsgBox("Error encountered while dowloading the data, please retry.", "Warning");
     }
@@ -241,7 +245,7 @@ void ActionSequences::SecurityBitsStep() {
     if (security == 7) return;
     Append("DOWNLOADING SECURITY BITS: ");
     Link link{g_, port_, view_.Progress()};
-    const bool ok = DownloadSecurityBits(link, security);
+    const bool ok = DownloadSecurityBits(link, security) && link.RepliesInStep();
     Append(Outcome(ok));
     if (!ok) g_.CommandOK = false;
 }
@@ -251,10 +255,10 @@ void ActionSequences::BootloadStep() {
     Link link{g_, port_, view_.Progress()};
     if (g_.BootloadMode) {
         Append("ENABLING BOOTLOAD MODE: ");
-        const bool ok = SetBootloadMode(link, 0xFE);
+        const bool ok = SetBootloadMode(link, 0xFE) && link.RepliesInStep();
         Append(Outcome(ok));
         if (!ok) g_.CommandOK = false;
-    } else if (!SetBootloadMode(link, 0xFF)) {
+    } else if (!(SetBootloadMode(link, 0xFF) && link.RepliesInStep())) {
         Append("Error with Bootload mode" + kCrLf);
         g_.CommandOK = false;
     }
@@ -280,7 +284,7 @@ void ActionSequences::StartUserCode() {
     if (!g_.CommandOK || !g_.RunAfterDownload) return;
     Append("STARTING USER CODE: ");
     Link link{g_, port_, view_.Progress()};
-    Append(Outcome(RunUserCode(link)));
+    Append(Outcome(RunUserCode(link) && link.RepliesInStep()));
 }
 
 void ActionSequences::ShowPortBusy() {

@@ -14,6 +14,7 @@ struct LineState {
     bool resyncPending = false;  // an exchange failed: the line must fall quiet before a frame
     int unanswered = 0;          // exchanges in a row that got no reply in time
     bool inDoubt = false;        // replies may lag behind their frames until one exchange settles
+    bool actionFailed = false;   // an exchange of this download failed (cleared as one begins)
 };
 
 // The one record of settings and run state that every procedure of the downloader shares.

@@ -62,7 +62,18 @@ Reply Link::Exchange(const Frame& frame, std::int32_t replyLength, const Expecte
     line.unanswered = reply == Reply::Missing ? line.unanswered + 1 : 0;
     line.inDoubt = reply != Reply::Expected;
     line.resyncPending = line.inDoubt;
+    if (line.inDoubt) line.actionFailed = true;
     return reply;
+}
+
+bool Link::RepliesInStep() {
+    auto& line = g.line;
+    if (!line.actionFailed) return true;
+    std::uint8_t byte = 0;
+    if (port.Read(g.PortHandle, &byte, 1, Milliseconds(kOwedReplyWait)) != 1) return true;
+    line.inDoubt = true;
+    line.resyncPending = true;
+    return false;
 }
 
 bool Link::Acknowledged(const Frame& frame) {

@@ -17,7 +17,8 @@ namespace torrin {
 // is never shorter than a frame's own time-out, so a part as late again as that is still drained.
 inline constexpr std::chrono::milliseconds kQuietSpan{kReadTimeout};
 // When a frame got no reply in time after one that did, the part may still owe it: the wait for
-// the line to fall quiet first gives that reply this long to begin.
+// the line to fall quiet first gives that reply this long to begin. After a failed exchange, the
+// quiet that each later step of the action waits for before it counts.
 inline constexpr std::chrono::milliseconds kOwedReplyWait{1500};
 // A line that never falls quiet (a running user program that keeps sending) is given up on
 // after this long, and the frame goes out anyway.
@@ -34,13 +35,20 @@ using ExpectedReply = std::function<bool(std::span<const std::uint8_t> reply)>;
 // A reply that did not wholly arrive within the time-out, and a reply that is not what its frame
 // expects, make a failed exchange. Before the next frame goes out the line must then have been
 // quiet for kQuietSpan, and what arrives meanwhile is thrown away; after the first frame in a row
-// that got no reply, a late one is given kOwedReplyWait to begin. A reply up to 2 s late
-// (the time-out and that wait) is so drained. A later one could arrive while the next frame
-// waits for its reply: until one exchange after the failure has settled, each reply is therefore
-// followed by kQuietSpan of quiet, and it is the last bytes before that quiet that answer the
-// frame. A reply that lags behind is thus never taken for a later frame's, however late, as
-// long as the part answers its frames in order, once each. What a part does not hear while it
-// is still busy with an earlier frame (and answers that one instead) no host can tell apart.
+// that got no reply, a late one is given kOwedReplyWait to begin. Until one exchange after the
+// failure has gone well, each reply is followed by kQuietSpan of quiet, and it is the last bytes
+// before that quiet that answer the frame.
+//
+// A reply later than those waits still answers a later frame, and from then on each reply can
+// answer the frame after its own. So once an exchange of a download has failed, each later step
+// of it counts as done only after the line has stayed quiet for kOwedReplyWait after its last
+// frame (RepliesInStep); a byte in that wait shows the replies out of step. What holds, as long
+// as the part answers its frames in order, once each, and begins every reply within
+// kOwedReplyWait of hearing its frame: a step that counts as done after a failed exchange of its
+// download was judged, at its last frame, on bytes that end with the part's own reply to that
+// frame, and at every frame when its frames are acknowledged ones and none of its exchanges
+// failed. Steps before a download's first failed exchange, and the Reset and Run actions, are
+// not checked: they rely on the line being in step when the action began.
 struct Link {
     GlobalVariables& g;
     SerialPort& port;
@@ -50,6 +58,10 @@ struct Link {
     Reply Exchange(const Frame& frame, std::int32_t replyLength, const ExpectedReply& expected);
     // True when the one-byte reply arrived and is the acknowledgement.
     bool Acknowledged(const Frame& frame);
+    // Whether a step whose exchanges went well may count as done: at once while no exchange of
+    // the action has failed, otherwise only when no byte arrives within kOwedReplyWait after the
+    // step's last frame. A byte leaves the line to be resynchronised before the next frame.
+    bool RepliesInStep();
 };
 
 bool IsAcknowledgement(std::span<const std::uint8_t> reply);

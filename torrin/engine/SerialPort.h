@@ -9,9 +9,7 @@ namespace torrin {
 // The four operations the downloader needs of a serial port. Every exchange with the part is one
 // Write followed by one Read into RxBuffer. The port keeps no memory of failed reads: keeping a
 // late reply from answering a later frame is the exchanges' work (Link.h), through these four
-// operations. A reply up to 2 s late is drained before the next frame goes out; a later one is
-// told apart by the quiet span that follows the next reply, as long as the part answers its
-// frames in order, once each.
+// operations; Link.h says how far that goes.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;

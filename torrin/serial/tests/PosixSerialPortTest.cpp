@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "LineSpeed.h"
 #include "LineTime.h"
@@ -247,6 +248,39 @@ TEST_F(ExchangeOnPty, LineMustFallQuietOnlyAfterAFailedExchangeAndNotForever) {
     // Both the wait before the frame and the one that settles its reply give up.
     EXPECT_GE(waited, kLongestResync);
     EXPECT_LT(waited, 2 * kLongestResync + 500ms);
+    port.Close(g.PortHandle);
+}
+
+// Two late replies in a row: the first answers the next frame's read, the second comes after the
+// quiet span that settled it. Once an exchange has failed, a step counts only when the owed-reply
+// wait after its last frame passes in quiet, and that second reply falls in it.
+TEST_F(ExchangeOnPty, StepCountsAfterAFailureOnlyWhenTheLineStaysQuiet) {
+    g.PortHandle = port.Open(115200, 1);
+    ASSERT_NE(g.PortHandle, 0);
+    const auto timedCheck = [&] {
+        const auto start = LineClock::now();
+        const bool inStep = link.RepliesInStep();
+        return std::pair{inStep, LineClock::now() - start};
+    };
+    PartAnswers({{0ms, {kAck}}});
+    EXPECT_EQ(TimedErase().first, Reply::Expected);
+    auto [inStep, took] = timedCheck();
+    EXPECT_TRUE(inStep);
+    EXPECT_LT(took, 100ms);
+    part.join();
+
+    PartAnswers({{2300ms, {kAck}}, {800ms, {kAck}}, {0ms, {kAck}}});
+    EXPECT_EQ(TimedErase().first, Reply::Missing);
+    EXPECT_EQ(TimedErase().first, Reply::Expected);
+    std::tie(inStep, took) = timedCheck();
+    EXPECT_FALSE(inStep);
+    EXPECT_LT(took, kOwedReplyWait);
+    // In step again after the line fell quiet; the step still waits the owed-reply wait out.
+    EXPECT_EQ(TimedErase().first, Reply::Expected);
+    std::tie(inStep, took) = timedCheck();
+    EXPECT_TRUE(inStep);
+    EXPECT_GE(took, kOwedReplyWait);
+    part.join();
     port.Close(g.PortHandle);
 }
 

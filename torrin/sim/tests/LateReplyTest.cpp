@@ -1,19 +1,24 @@
 // A reply that comes after the host stopped waiting for it, at each kind of frame of a download:
 // just past the time-out, within the quiet span that follows it and later still, alone and
-// followed by a frame the part refuses. Torrin's serial layer on a pseudo-terminal, the part on
-// its far end keeping the line's pace. Whatever the timing, no step is logged OK that the part
-// refused or did not answer in time, and the host's rate follows the part's.
+// followed by a frame the part refuses; and two late replies in a row, the first later than the
+// drain before the next frame. Torrin's serial layer on a pseudo-terminal, the part on its far end
+// keeping the line's pace. Whatever the timing, no step is logged OK that the part refused or did
+// not answer in time, and the host's rate follows the part's.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "ActionSequences.h"
+#include "CodeImage.h"
 #include "FakeView.h"
+#include "HexFile.h"
 #include "PosixSerialPort.h"
 #include "PtyPart.h"
 
@@ -139,7 +144,12 @@ bool Logged(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-class LateReplyTest : public ::testing::TestWithParam<LateCase> {
+const char* const kTwoRecords = ":03000000020030CB\r\n:02020000AA55FD\r\n:00000001FF\r\n";
+const char* const kDataLines = "1,DE-AD-BE-EF\r\n2,01-02-03-04\r\n";
+
+// A part 812 on Com1 at the far end of a pseudo-terminal; a download of code and data that
+// locks the part and starts its code.
+class LateReplyRun : public ::testing::Test {
 protected:
     void SetUp() override {
         folder.AddConfigurationFiles();
@@ -147,7 +157,57 @@ protected:
         std::filesystem::create_symlink(part.DevicePath(), folder.Path() / "Ports" / "Com1");
     }
 
+    // The start-up, then a download of `code`, then the Run action when asked for; returns the
+    // log's lines.
+    std::vector<std::string> Download(const std::string& code, bool verify, bool runAfterwards) {
+        hexPath = folder.Write("code.hex", code);
+        actions.Form_Load();
+        g.DownloadMode = kCodeAndData;
+        g.VerifyAfterDownload = verify;
+        g.LockMode = true;
+        g.RunAfterDownload = true;
+        view.files = {hexPath, folder.Write("data.txt", kDataLines)};
+        actions.DownloadButton_Click();
+        if (runAfterwards) actions.RunButton_Click();
+        return view.LogLines();
+    }
+
+    // What the log calls OK the part holds, and the host's rate is the part's.
+    void ExpectLoggedOKIsInThePart(const std::vector<std::string>& lines, bool partRateKnown) {
+        if (partRateKnown) {
+            EXPECT_EQ(g.PCBaudrate, part.WithPart([](auto& p) { return p.Baudrate(); }));
+        }
+        const auto image = BuildCodeImage(ReadHexFile(hexPath, kCodeBytes));
+        part.WithPart([&](sim::VantorPart& p) {
+            EXPECT_TRUE(p.FrameErrors().empty());
+            if (LoggedOK(lines, kQuick) || LoggedOK(lines, kRecords)) {
+                for (int page = 0; page < kPageCount; ++page) {
+                    for (int k = 0; k < kPageSize; ++k) {
+                        const auto address = static_cast<std::uint32_t>(page * kPageSize + k);
+                        ASSERT_EQ(p.CodeByte(address), image.PageAt(page)[k]) << address;
+                    }
+                }
+            }
+            if (LoggedOK(lines, kData)) {
+                EXPECT_EQ(p.DataPage(1)[3], 0xEF);
+                EXPECT_EQ(p.DataPage(2)[3], 0x04);
+            }
+            if (LoggedOK(lines, kSecurity)) {
+                EXPECT_EQ(p.SecurityByte(), 6);
+            }
+            if (LoggedOK(lines, kStart) || LoggedOK(lines, kRun)) {
+                EXPECT_TRUE(p.StartedAt());
+            }
+        });
+    }
+
+    long TimesHeard(char letter) {
+        const auto commands = part.WithPart([](auto& p) { return p.Commands(); });
+        return std::count(commands.begin(), commands.end(), letter);
+    }
+
     test::TempFolder folder;
+    std::string hexPath;
     sim::PtyPart part{{}, sim::LinePace::LineRate};
     PosixSerialPort port{folder.Path() / "Ports"};
     GlobalVariables g;
@@ -155,11 +215,10 @@ protected:
     ActionSequences actions{g, port, view, folder.Path()};
 };
 
+class LateReplyTest : public LateReplyRun, public ::testing::WithParamInterface<LateCase> {};
+
 TEST_P(LateReplyTest, NoStepIsLoggedOKThatThePartRefusedOrDidNotAnswerInTime) {
     const auto& [kind, lateness, refused] = GetParam();
-    const auto hex =
-        folder.Write("code.hex", ":03000000020030CB\r\n:02020000AA55FD\r\n:00000001FF\r\n");
-    const auto data = folder.Write("data.txt", "1,DE-AD-BE-EF\r\n2,01-02-03-04\r\n");
     part.WithPart([&](sim::VantorPart& p) {
         p.AnswerLate(kind.late.letter, kind.late.occurrence, lateness);
         if (refused) p.FailFrame(kind.next.letter, kind.next.occurrence, sim::Fault::Nak);
@@ -169,16 +228,7 @@ TEST_P(LateReplyTest, NoStepIsLoggedOKThatThePartRefusedOrDidNotAnswerInTime) {
         }
     });
 
-    actions.Form_Load();
-    g.DownloadMode = kCodeAndData;
-    g.VerifyAfterDownload = kind.verify;
-    g.LockMode = true;
-    g.RunAfterDownload = true;
-    view.files = {hex, data};
-    actions.DownloadButton_Click();
-    if (kind.runAfterwards) actions.RunButton_Click();
-
-    const auto lines = view.LogLines();
+    const auto lines = Download(kTwoRecords, kind.verify, kind.runAfterwards);
     SCOPED_TRACE(view.log);
     // Past the quiet span the late reply can only have been drained or taken for a later frame:
     // its own step never sees it in time.
@@ -194,41 +244,102 @@ TEST_P(LateReplyTest, NoStepIsLoggedOKThatThePartRefusedOrDidNotAnswerInTime) {
     if (kind.verify) {
         EXPECT_TRUE(Logged(lines, "VERIFYING USER CODE: ... OK"));
     }
-    if (kind.partRateKnown) {
-        EXPECT_EQ(g.PCBaudrate, part.WithPart([](auto& p) { return p.Baudrate(); }));
+    ExpectLoggedOKIsInThePart(lines, kind.partRateKnown);
+    // A switch back that the part acknowledged in time is logged so.
+    const bool switchBackSpoiled = kind.late.letter == 'B' || (refused && kind.next.letter == 'B');
+    const auto commands = part.WithPart([](auto& p) { return p.Commands(); });
+    if (!switchBackSpoiled && commands.find('B', commands.find('B') + 1) != std::string::npos) {
+        EXPECT_TRUE(Logged(lines, "Baudrate = 9600... OK"));
     }
-
-    part.WithPart([&](sim::VantorPart& p) {
-        EXPECT_TRUE(p.FrameErrors().empty());
-        // What the log calls OK the part holds.
-        if (LoggedOK(lines, kQuick) || LoggedOK(lines, kRecords)) {
-            EXPECT_EQ(p.CodeByte(0x0002), 0x30);
-            EXPECT_EQ(p.CodeByte(0x0201), 0x55);
-        }
-        if (LoggedOK(lines, kData)) {
-            EXPECT_EQ(p.DataPage(1)[3], 0xEF);
-            EXPECT_EQ(p.DataPage(2)[3], 0x04);
-        }
-        if (LoggedOK(lines, kSecurity)) {
-            EXPECT_EQ(p.SecurityByte(), 6);
-        }
-        if (LoggedOK(lines, kStart) || LoggedOK(lines, kRun)) {
-            EXPECT_TRUE(p.StartedAt());
-        }
-        // A switch back that the part acknowledged in time is logged so.
-        const bool switchBackSpoiled =
-            kind.late.letter == 'B' || (refused && kind.next.letter == 'B');
-        if (!switchBackSpoiled &&
-            p.Commands().find('B', p.Commands().find('B') + 1) != std::string::npos) {
-            EXPECT_TRUE(Logged(lines, "Baudrate = 9600... OK"));
-        }
-    });
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKindOfFrame, LateReplyTest,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
                                             ::testing::ValuesIn(kLateness), ::testing::Bool()),
                          CaseName);
+
+// Two late replies in a row. The first comes after the drain before the next frame has given up
+// and answers that frame's read; the second comes after the quiet span that follows it, so that
+// the exchange seems settled, and from then on each reply would answer the frame after its own.
+// A refused frame follows.
+struct TwoLateCase {
+    const char* name;
+    PlannedFrame first;
+    PlannedFrame second;
+    std::chrono::milliseconds secondLateness;
+    PlannedFrame refused;
+    Step refusedStep;
+    bool verify = false;
+    bool runAfterwards = false;
+};
+
+void PrintTo(const TwoLateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr auto kFirstLateness = 2300ms;
+
+// Records at 0000h, 0100h and 0200h: pages 0, 1 and 2 (Q Q Q), then W W W should the pages fail.
+const char* const kThreeRecords =
+    ":03000000020030CB\r\n:02010000AA55FE\r\n:02020000AA55FD\r\n:00000001FF\r\n";
+
+const TwoLateCase kTwoLate[] = {
+    {.name = "PageThenRecord",
+     .first = {'Q', 2},
+     .second = {'W', 1},
+     .secondLateness = 800ms,
+     .refused = {'W', 3},
+     .refusedStep = kRecords},
+    {.name = "PageThenRecordVerified",
+     .first = {'Q', 2},
+     .second = {'W', 1},
+     .secondLateness = 600ms,
+     .refused = {'W', 3},
+     .refusedStep = kRecords,
+     .verify = true},
+    // The failed bootload step passes over the start of the code: the Run action that follows
+    // sends the first 'U'.
+    {.name = "BootloadThenSwitchBack",
+     .first = {'F', 1},
+     .second = {'B', 2},
+     .secondLateness = 800ms,
+     .refused = {'U', 1},
+     .refusedStep = kStart,
+     .runAfterwards = true},
+    {.name = "BootloadThenSwitchBackSooner",
+     .first = {'F', 1},
+     .second = {'B', 2},
+     .secondLateness = 600ms,
+     .refused = {'U', 1},
+     .refusedStep = kStart,
+     .runAfterwards = true},
+};
+
+class TwoLateRepliesTest : public LateReplyRun,
+                           public ::testing::WithParamInterface<TwoLateCase> {};
+
+TEST_P(TwoLateRepliesTest, NoStepIsLoggedOKThatThePartRefused) {
+    const auto& c = GetParam();
+    part.WithPart([&](sim::VantorPart& p) {
+        p.AnswerLate(c.first.letter, c.first.occurrence, kFirstLateness);
+        p.AnswerLate(c.second.letter, c.second.occurrence, c.secondLateness);
+        p.FailFrame(c.refused.letter, c.refused.occurrence, sim::Fault::Nak);
+    });
+
+    const auto lines = Download(kThreeRecords, c.verify, c.runAfterwards);
+    SCOPED_TRACE(view.log);
+    // The part may still be busy with a late reply when the actions end.
+    const auto giveUp = LineClock::now() + 5s;
+    while (TimesHeard(c.refused.letter) < c.refused.occurrence && LineClock::now() < giveUp) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(TimesHeard(c.refused.letter), c.refused.occurrence);
+    EXPECT_FALSE(LoggedOK(lines, c.refusedStep));
+    ExpectLoggedOKIsInThePart(lines, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(InARow, TwoLateRepliesTest, ::testing::ValuesIn(kTwoLate),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace torrin
