@@ -4,8 +4,10 @@
 //
 //     torrin_scripted PROGRAM_FOLDER [reset | download HEX_FILE]
 #include <QApplication>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "PosixSerialPort.h"
 #include "Torrin.h"
