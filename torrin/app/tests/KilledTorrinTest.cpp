@@ -28,8 +28,8 @@ constexpr uid_t kNobody = 65534;
 
 // The command that runs the scripted Torrin as an ordinary user, whom a line left in exclusive
 // mode would refuse (root passes it). Run as root, the tests run it as the user nobody, from a
-// copy in the folder, with the line given to that user. Empty when that user cannot reach the
-// folder (a private temporary folder above it).
+// copy in the folder, with the line given to that user. Empty when that user cannot run it there
+// (a private temporary folder above it, no setpriv).
 std::vector<std::string> ScriptedTorrinAsOrdinaryUser(const fs::path& folder,
                                                       const std::string& device) {
     if (geteuid() != 0) return {TORRIN_SCRIPTED_PROGRAM};
@@ -92,7 +92,8 @@ TEST(KilledTorrin, NextTorrinOfAnOrdinaryUserReachesThePart) {
         const auto hex = folder.Write("code.hex", test::FullImageHex());
         const auto torrin = ScriptedTorrinAsOrdinaryUser(folder.Path(), part.DevicePath());
         if (torrin.empty()) {
-            GTEST_SKIP() << "skipped: the user nobody cannot reach " << folder.Path();
+            GTEST_SKIP() << "skipped: cannot run a program as the user nobody (setpriv) from "
+                         << folder.Path();
         }
         const std::string programFolder = folder.Path().string();
 
