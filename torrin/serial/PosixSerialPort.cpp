@@ -4,7 +4,6 @@
 #include <grp.h>
 #include <poll.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -49,7 +48,9 @@ std::string Cause(int error, const std::filesystem::path& device) {
                      ? " (the device belongs to group " + name + ", whose members may open it)"
                      : std::string(" (only the device's owner may open it)");
     } else if (error == EBUSY) {
-        cause += " (another program holds it in exclusive mode)";
+        cause +=
+            " (the line is in exclusive mode, set by another program: one that has it open,"
+            " or one that closed it while the line stayed open elsewhere)";
     } else if (error == EWOULDBLOCK) {
         cause = "another program holds it locked";
     } else if (error == ENOTTY) {
@@ -58,24 +59,21 @@ std::string Cause(int error, const std::filesystem::path& device) {
     return cause;
 }
 
-// The device may be open in another program that locked it (flock) or holds it exclusively
-// (TIOCEXCL). Sets errno for the cause when it fails.
-int OpenExclusive(const std::filesystem::path& device) {
+// Holds the device with a lock (flock), which the system drops with the process however it ends.
+// The line is not put in exclusive mode (TIOCEXCL): that mode outlives a Torrin that was killed
+// for as long as another program keeps the line open (the simulated part does), and would refuse
+// every later Torrin. A line that another program locked or put in exclusive mode is refused.
+// Sets errno for the cause when it fails.
+int OpenLocked(const std::filesystem::path& device) {
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         errno = error;
         return -1;
     }
     return fd;
-}
-
-void Release(int fd) {
-    ioctl(fd, TIOCNXCL);
-    flock(fd, LOCK_UN);
-    ::close(fd);
 }
 
 // False at the deadline, and at once when the line hung up (an adapter unplugged).
@@ -93,7 +91,7 @@ PosixSerialPort::PosixSerialPort(std::filesystem::path portsFolder, std::ostream
     : portsFolder_(std::move(portsFolder)), errors_(errors) {}
 
 PosixSerialPort::~PosixSerialPort() {
-    for (const auto& [handle, line] : open_) Release(line.fd);
+    for (const auto& [handle, line] : open_) ::close(line.fd);
 }
 
 std::filesystem::path PosixSerialPort::DevicePath(std::int16_t portNumber) const {
@@ -113,20 +111,20 @@ std::int32_t PosixSerialPort::Open(std::int32_t baudrate, std::int16_t portNumbe
         return 0;
     }
     const auto device = DevicePath(portNumber);
-    const int fd = OpenExclusive(device);
+    const int fd = OpenLocked(device);
     if (fd < 0) {
         TellOpenFailure(portNumber, Cause(errno, device));
         return 0;
     }
     if (!MakeRaw(fd)) {
         TellOpenFailure(portNumber, Cause(errno, device));
-        Release(fd);
+        ::close(fd);
         return 0;
     }
     if (!SetLineSpeed(fd, baudrate)) {
         TellOpenFailure(portNumber,
                         "the line takes no rate of " + std::to_string(baudrate) + " baud");
-        Release(fd);
+        ::close(fd);
         return 0;
     }
     tcflush(fd, TCIOFLUSH);
@@ -137,7 +135,7 @@ std::int32_t PosixSerialPort::Open(std::int32_t baudrate, std::int16_t portNumbe
 void PosixSerialPort::Close(std::int32_t handle) {
     const auto found = open_.find(handle);
     if (found == open_.end()) return;
-    Release(found->second.fd);
+    ::close(found->second.fd);
     open_.erase(found);
 }
 

@@ -10,11 +10,12 @@
 
 namespace torrin {
 
-// The serial port over POSIX termios: raw 8N1 without flow control at any rate, opened
-// exclusively. Port N (1 to 4) is the device that the link "ComN" in the ports folder points to,
-// or /dev/ttyS<N-1> when there is no such link. A read's time-out counts from when the frame
-// written before it had wholly left the line; a line that hung up (an adapter unplugged) fails a
-// read at once. A port that cannot be opened is told on `errors` with its device and the cause.
+// The serial port over POSIX termios: raw 8N1 without flow control at any rate, held with a lock
+// that the system drops when the program ends, however it ends. Port N (1 to 4) is the device that
+// the link "ComN" in the ports folder points to, or /dev/ttyS<N-1> when there is no such link. A
+// read's time-out counts from when the frame written before it had wholly left the line; a line
+// that hung up (an adapter unplugged) fails a read at once. A port that cannot be opened is told
+// on `errors` with its device and the cause.
 class PosixSerialPort : public SerialPort {
 public:
     explicit PosixSerialPort(std::filesystem::path portsFolder, std::ostream& errors = std::cerr);

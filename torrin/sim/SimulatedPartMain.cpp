@@ -1,5 +1,7 @@
 // Runs a simulated Vantor part on a pseudo-terminal and links it as a port of Torrin's ports
 // folder, so that Torrin can be tried without hardware.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -38,9 +40,18 @@ const std::map<std::string, torrin::sim::LinePace> kPaces = {
     {"line-rate", torrin::sim::LinePace::LineRate},
 };
 
+// Whether the link leads to the device itself (the standard library compares no devices).
+bool LeadsTo(const std::filesystem::path& link, const std::filesystem::path& device) {
+    struct stat linked {};
+    struct stat own {};
+    return ::stat(link.c_str(), &linked) == 0 && ::stat(device.c_str(), &own) == 0 &&
+           linked.st_dev == own.st_dev && linked.st_ino == own.st_ino;
+}
+
 // Links the pseudo-terminal as the port; an empty text when done, else why not. A link already
-// there is replaced only when it is stale (its device is gone, as after a part that was killed);
-// one that leads to a device, another simulated part's or a real port's, is left alone.
+// there is replaced only when it is stale: its device is gone, or it is the very device this part
+// was given (a part that was killed left the link, and the system gave its pseudo-terminal to this
+// one). One that leads to another device, another simulated part's or a real port's, is left alone.
 std::string LinkPort(const std::filesystem::path& ports, const std::filesystem::path& link,
                      const std::filesystem::path& device) {
     std::error_code error;
@@ -50,7 +61,7 @@ std::string LinkPort(const std::filesystem::path& ports, const std::filesystem::
         std::filesystem::create_symlink(device, link, error);
         if (error != std::errc::file_exists) break;
         std::error_code ignored;
-        if (std::filesystem::exists(link, ignored)) {
+        if (std::filesystem::exists(link, ignored) && !LeadsTo(link, device)) {
             const auto used = std::filesystem::read_symlink(link, ignored);
             return link.string() + " is taken" + (used.empty() ? "" : " by " + used.string()) +
                    ": end the part that uses it, or choose another --port";
@@ -108,9 +119,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     std::cout << "Simulated part " << kParts.at(part).identification << " on "
-              << simulated.DevicePath() << ", linked as " << link.string() << "; Ctrl-C ends it.\n";
-    std::signal(SIGINT, RequestStop);
-    std::signal(SIGTERM, RequestStop);
+              << simulated.DevicePath() << ", linked as " << link.string() << "; Ctrl-C ends it."
+              << std::endl;
+    // Closing its terminal ends it as Ctrl-C does, and so does a plain kill.
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM}) std::signal(signal, RequestStop);
     std::size_t reported = 0;
     while (!stopRequested) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

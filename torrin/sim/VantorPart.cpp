@@ -55,6 +55,12 @@ void VantorPart::CorruptReadBack(int page, int offset, int times) {
     corruptions_[page] = {offset, times};
 }
 
+void VantorPart::Reset() {
+    baudrate_ = 0;
+    nextBaudrate_ = 0;
+    pending_.clear();
+}
+
 std::array<std::uint8_t, 4> VantorPart::DataPage(int page) const {
     return data_.at(static_cast<std::size_t>(page));
 }

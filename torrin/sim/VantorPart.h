@@ -64,6 +64,9 @@ public:
     // Flips one byte of the next `times` read-backs of `page`.
     void CorruptReadBack(int page, int offset, int times = 1);
     void SetIdentification(std::string text) { model_.identification = std::move(text); }
+    // The part's reset: its boot loader starts again, takes up the rate of the next byte it hears
+    // and forgets a frame half heard; the memories stay.
+    void Reset();
 
     std::uint8_t CodeByte(std::uint32_t address) const { return code_.at(address); }
     std::array<std::uint8_t, 4> DataPage(int page) const;

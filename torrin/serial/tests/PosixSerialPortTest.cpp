@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -352,30 +353,49 @@ TEST_F(PtyLine, EveryFailedOpenTellsItsDeviceAndTheCause) {
     PosixSerialPort holder(folder);
     const auto held = holder.Open(9600, 1);
     ASSERT_NE(held, 0);
-    // Root passes the holder's exclusive mode and meets its lock; an ordinary user meets both.
-    EXPECT_THAT(told(1), AllOf(HasSubstr("Com1 -> " + pty + ": "),
-                               AnyOf(HasSubstr("another program holds it locked"),
-                                     HasSubstr("another program holds it in exclusive mode"))));
+    EXPECT_EQ(told(1), "Torrin: cannot open port 1, " + (folder / "Com1").string() + " -> " + pty +
+                           ": another program holds it locked\n");
     holder.Close(held);
 
-    // A user outside the device's group. Root gives the device to the group nogroup and acts as
-    // the user nobody for the open; an ordinary user takes the device's rights from its owner.
+    // The opens below are an ordinary user's. Root acts as the user nobody for them, which the
+    // folder lets through; an ordinary user is one already.
     const bool root = ::geteuid() == 0;
     std::filesystem::permissions(
         folder, std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
         std::filesystem::perm_options::add);
+    const auto toldOrdinaryUser = [&] {
+        if (root) {
+            EXPECT_EQ(::seteuid(65534), 0);
+        }
+        const auto text = told(1);
+        if (root) {
+            EXPECT_EQ(::seteuid(0), 0);
+        }
+        return text;
+    };
+
+    // A line that another program put in exclusive mode (root passes it) and closed: the mode
+    // stays for as long as the line is open anywhere.
+    ASSERT_EQ(::chmod(pty.c_str(), 0666), 0);
+    const int exclusive = ::open(pty.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(exclusive, 0);
+    ASSERT_EQ(::ioctl(exclusive, TIOCEXCL), 0);
+    ::close(exclusive);
+    EXPECT_THAT(toldOrdinaryUser(),
+                HasSubstr(pty + ": Device or resource busy (the line is in exclusive mode, set by "
+                                "another program: one that has it open, or one that closed it "
+                                "while the line stayed open elsewhere)"));
+
+    // A user outside the device's group: root gives the device to the group nogroup, an
+    // ordinary user takes the device's rights from its owner.
     if (root) {
         ASSERT_EQ(::chown(pty.c_str(), 0, 65534), 0);
         ASSERT_EQ(::chmod(pty.c_str(), 0660), 0);
-        ASSERT_EQ(::seteuid(65534), 0);
     } else {
         ASSERT_EQ(::chmod(pty.c_str(), 0060), 0);
     }
-    const auto denied = told(1);
-    if (root) {
-        ASSERT_EQ(::seteuid(0), 0);
-    }
-    EXPECT_THAT(denied, HasSubstr(pty + ": Permission denied (the device belongs to group "));
+    EXPECT_THAT(toldOrdinaryUser(),
+                HasSubstr(pty + ": Permission denied (the device belongs to group "));
 }
 
 TEST_F(PtyLine, ClosedHandleNeitherReadsNorWrites) {

@@ -1,101 +1,30 @@
 // The demo program torrin-sim-part as a user starts it: it links its pseudo-terminal as a port of
 // the ports folder, refuses with one line where it cannot, and removes only a link of its own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "BackgroundProgram.h"
 #include "TestSupport.h"
-
-extern char** environ;
 
 namespace torrin {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-constexpr auto kMargin = 10s;  // for a start or an end on a loaded machine
-
-// Waits until the check holds, for at most kMargin.
-template <class Check>
-bool Eventually(Check check) {
-    const auto until = std::chrono::steady_clock::now() + kMargin;
-    while (!check()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 fs::path LinkTarget(const fs::path& link) {
     std::error_code ignored;
     return fs::read_symlink(link, ignored);
 }
 
-// The program running in the background with its standard error in a file of the folder; killed
-// at the latest when the object goes.
-class SimulatedPart {
-public:
-    SimulatedPart(const fs::path& folder, const std::string& name, std::vector<std::string> command)
-        : errors_(folder / (name + ".err")) {
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 2, errors_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<char*> argv;
-        for (auto& word : command) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&files);
-    }
-    ~SimulatedPart() {
-        if (pid_ == 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-    SimulatedPart(const SimulatedPart&) = delete;
-    SimulatedPart& operator=(const SimulatedPart&) = delete;
-
-    void Stop() const { kill(pid_, SIGTERM); }
-
-    // The exit code once the program ended by itself within the margin; -1 for an end by a
-    // signal, nothing while it runs.
-    std::optional<int> Ended() {
-        std::optional<int> code;
-        Eventually([&] {
-            int status = 0;
-            if (pid_ == 0 || waitpid(pid_, &status, WNOHANG) != pid_) return false;
-            pid_ = 0;
-            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return true;
-        });
-        return code;
-    }
-
-    std::vector<std::string> ErrorLines() const {
-        std::ifstream file(errors_);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) lines.push_back(line);
-        return lines;
-    }
-
-private:
-    fs::path errors_;
-    pid_t pid_ = 0;
-};
+// The program in the background, killed at the latest when the test ends.
+using SimulatedPart = test::BackgroundProgram;
+using test::Eventually;
 
 std::vector<std::string> PartOn(const fs::path& ports) {
     return {TORRIN_SIM_PART_PROGRAM, "--part", "812", "--ports", ports.string()};
@@ -161,6 +90,40 @@ TEST(SimulatedPartProgram, SecondPartIsRefusedAndAPartRemovesOnlyItsOwnLink) {
     third.Stop();
     EXPECT_EQ(third.Ended(), 0);
     EXPECT_EQ(LinkTarget(link), usersDevice);
+}
+
+// A part its terminal's closing ended (SIGHUP) went as by Ctrl-C; a killed one left its link.
+// Either way the next part starts at once on the same name: the system hands it the lowest free
+// pseudo-terminal, the ended part's, so that a link left behind leads to its own device.
+TEST(SimulatedPartProgram, NextPartStartsAtOnceAfterAPartWhoseTerminalClosedOrThatWasKilled) {
+    struct Case {
+        const char* name;
+        int signal;
+        std::optional<int> exitCode;
+    };
+    for (const auto& c : {Case{"terminal closed", SIGHUP, 0}, Case{"killed", SIGKILL, -1}}) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const auto ports = folder.Path() / "Ports";
+        const auto link = ports / "Com1";
+        SimulatedPart ended(folder.Path(), "ended", PartOn(ports));
+        ASSERT_TRUE(Eventually([&] { return !LinkTarget(link).empty(); }));
+        const auto device = LinkTarget(link);
+        ended.Signal(c.signal);
+        EXPECT_EQ(ended.Ended(), c.exitCode);
+        EXPECT_EQ(fs::is_symlink(link), c.signal == SIGKILL);
+
+        SimulatedPart next(folder.Path(), "next", PartOn(ports));
+        ASSERT_TRUE(Eventually([&] { return !next.OutputLines().empty(); }))
+            << (next.ErrorLines().empty() ? "" : next.ErrorLines().back());
+        EXPECT_EQ(next.OutputLines()[0], "Simulated part OVR 812 V2.41 on " + device.string() +
+                                             ", linked as " + link.string() + "; Ctrl-C ends it.");
+        EXPECT_EQ(LinkTarget(link), device);
+        next.Signal(SIGHUP);
+        EXPECT_EQ(next.Ended(), 0);
+        EXPECT_FALSE(fs::is_symlink(link));
+        EXPECT_TRUE(next.ErrorLines().empty());
+    }
 }
 
 }  // namespace

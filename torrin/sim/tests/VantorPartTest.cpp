@@ -61,6 +61,17 @@ TEST(VantorPart, HearsOnlyItsOwnRateAndSwitchesAfterTheAcknowledgement) {
     EXPECT_THAT(part.FrameErrors(), IsEmpty());
 }
 
+// The reset a user gives a part that a killed host left at the fast rate, half a frame heard.
+TEST(VantorPart, ResetPartTakesUpTheNextRateAndForgetsAHalfHeardFrame) {
+    VantorPart part;
+    EXPECT_THAT(Answer(part, {0x07, 0x0E, 0x03, 0x42, 0x81, 0x20, 0x1A}, 9600), ElementsAre(0x06));
+    EXPECT_THAT(Answer(part, {0x07, 0x0E, 0x04}, 115200), IsEmpty());
+    part.Reset();
+    EXPECT_THAT(Answer(part, {0x07, 0x0E, 0x01, 0x43, 0xBC}, 9600), ElementsAre(0x06));
+    EXPECT_EQ(part.Baudrate(), 9600);
+    EXPECT_THAT(part.FrameErrors(), IsEmpty());
+}
+
 TEST(VantorPart, IdentifiesWith25Bytes) {
     VantorPart part({"OVR 832 V3.02", 12582912, 1024});
     const auto reply = Answer(part, {0x21, 0x5A, 0x00, 0xA6});
