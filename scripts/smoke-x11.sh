@@ -122,9 +122,11 @@ keys() {
 
 start_x_server() {
     local display_file="$out/display"
-    # -displayfd makes the server take the first free display and write its number.
+    # -displayfd makes the server take the first free display and write its number; -noreset
+    # keeps a check that leaves before openbox has connected from resetting it under openbox.
     exec {display_fd}>"$display_file"
-    background xvfb.log Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp
+    background xvfb.log Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp \
+        -noreset
     exec {display_fd}>&-
     wait_until "a free X display" grep -q . "$display_file"
     export DISPLAY=":$(head -1 "$display_file")"
