@@ -129,7 +129,8 @@ std::vector<std::string> DefinedSymbols(const char* library) {
     ::close(output[1]);
     std::string listing;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;) listing.append(buffer, got);
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
+        listing.append(buffer, got);
     ::close(output[0]);
     if (failure == 0) ::waitpid(nm, nullptr, 0);
     std::vector<std::string> symbols;
