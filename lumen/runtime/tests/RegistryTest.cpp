@@ -123,12 +123,13 @@ mode_t modeOf(const std::filesystem::path& file) {
 
 // Root reads every file: to find one it cannot read, it edits as another user for a while.
 // That user may not reach the store's folder where the folders above it are closed to others
-// (a private TMPDIR): the test then skips.
+// (a private TMPDIR): the test then skips. The check is made with the effective user, as the
+// edit is.
 class ActingAsNobody {
 public:
     explicit ActingAsNobody(const std::filesystem::path& folder) {
         if (::geteuid() == 0) acting_ = ::seteuid(65534) == 0;
-        reaches_ = ::access(folder.c_str(), X_OK) == 0;
+        reaches_ = ::eaccess(folder.c_str(), X_OK) == 0;
     }
     ~ActingAsNobody() {
         if (acting_) {

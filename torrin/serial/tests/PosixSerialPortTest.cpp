@@ -335,7 +335,7 @@ TEST_F(PtyLine, EveryFailedOpenTellsItsDeviceAndTheCause) {
         ASSERT_EQ(::chmod(pty.c_str(), 0660), 0);
         ASSERT_EQ(::seteuid(65534), 0);
         // The folders above the test's own may be closed to others (a private TMPDIR).
-        if (::access(folder.c_str(), X_OK) != 0) {
+        if (::eaccess(folder.c_str(), X_OK) != 0) {
             ASSERT_EQ(::seteuid(0), 0);
             GTEST_SKIP() << "skipped: user 65534 cannot reach " << folder;
         }
