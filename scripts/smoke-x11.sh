@@ -243,7 +243,9 @@ torrin_reset_and_download() {
     wait_until "the simulated part's port" test -L "$ports/Com1"
     printf ':03000000020030CB\r\n:00000001FF\r\n' >"$out/small.hex"
 
-    start torrin.log "$build/torrin-program/torrin"
+    # Started in the run's folder, where its file dialog opens: the file is typed by its name,
+    # since xdotool cannot type every letter that the build's path may hold.
+    start torrin.log env -C "$out" "$build/torrin-program/torrin"
     local program=$last_pid
     torrin=$(wait_window '^Torrin$')
     wait_heard I
@@ -256,7 +258,7 @@ torrin_reset_and_download() {
     keys "$torrin" alt+d
     open=$(wait_window '^Open$')
     shot torrin-open-hex-file
-    xdotool type --delay 5 "$out/small.hex"
+    xdotool type --delay 5 small.hex
     keys "$open" Return
     # Reset, the fast rate, erase, the one page, bootload option off, the normal rate again.
     wait_heard IIIBAQFB

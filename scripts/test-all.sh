@@ -77,7 +77,7 @@ def reason(output):
     if marks:
         message = []
         for line in lines[marks[0] + 1:]:
-            if line.startswith("[  SKIPPED ]"):
+            if line.startswith(("[  SKIPPED ]", "Google Test trace:")):
                 break
             message.append(line)
         return message
