@@ -122,9 +122,11 @@ keys() {
 
 start_x_server() {
     local display_file="$out/display"
-    # -displayfd makes the server take the first free display and write its number.
+    # -displayfd makes the server take the first free display and write its number; -noreset
+    # keeps a check that leaves before openbox has connected from resetting it under openbox.
     exec {display_fd}>"$display_file"
-    background xvfb.log Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp
+    background xvfb.log Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp \
+        -noreset
     exec {display_fd}>&-
     wait_until "a free X display" grep -q . "$display_file"
     export DISPLAY=":$(head -1 "$display_file")"
@@ -241,7 +243,9 @@ torrin_reset_and_download() {
     wait_until "the simulated part's port" test -L "$ports/Com1"
     printf ':03000000020030CB\r\n:00000001FF\r\n' >"$out/small.hex"
 
-    start torrin.log "$build/torrin-program/torrin"
+    # Started in the run's folder, where its file dialog opens: the file is typed by its name,
+    # since xdotool cannot type every letter that the build's path may hold.
+    start torrin.log env -C "$out" "$build/torrin-program/torrin"
     local program=$last_pid
     torrin=$(wait_window '^Torrin$')
     wait_heard I
@@ -254,7 +258,7 @@ torrin_reset_and_download() {
     keys "$torrin" alt+d
     open=$(wait_window '^Open$')
     shot torrin-open-hex-file
-    xdotool type --delay 5 "$out/small.hex"
+    xdotool type --delay 5 small.hex
     keys "$open" Return
     # Reset, the fast rate, erase, the one page, bootload option off, the normal rate again.
     wait_heard IIIBAQFB

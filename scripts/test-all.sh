@@ -10,6 +10,8 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 failed=()
+# A build whose tests do not run this time lists no skips of an earlier run.
+rm -f build/Testing/ctest-output.log build-asan/Testing/ctest-output.log
 # Runs a stage and succeeds when it passes; a failure is noted and the run goes on.
 stage() {
     local name=$1
@@ -21,10 +23,17 @@ stage() {
     return 1
 }
 
+# Runs a build's tests, keeping CTest's output in the build for the list of skips at the end.
+run_tests() {
+    local build=$1
+    mkdir -p "$build/Testing"
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" | tee "$build/Testing/ctest-output.log"
+}
+
 plain_tests() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
         cmake --build build -j "$jobs" &&
-        ctest --test-dir build --output-on-failure -j "$jobs"
+        run_tests build
 }
 
 sanitizer_build() {
@@ -34,17 +43,66 @@ sanitizer_build() {
 
 stage "plain build and tests" plain_tests
 
-# Leaks fail the run too; scripts/lsan-suppressions.txt names the few that are not ours. The
-# path is quoted for the sanitizers, which split their options at spaces.
+# Leaks fail the run too; scripts/lsan-suppressions.txt, built into every sanitized program,
+# names the few that are not ours.
 export ASAN_OPTIONS=detect_leaks=1
-export LSAN_OPTIONS="suppressions='$PWD/scripts/lsan-suppressions.txt'"
 export UBSAN_OPTIONS=print_stacktrace=1
 # The sanitizer tests and the smoke run need the sanitizer build.
 sanitizer_built=false
 stage "sanitizer build" sanitizer_build && sanitizer_built=true
-$sanitizer_built && stage "sanitizer tests" ctest --test-dir build-asan --output-on-failure -j "$jobs"
+$sanitizer_built && stage "sanitizer tests" run_tests build-asan
 stage "fuzz" scripts/fuzz.sh
 $sanitizer_built && stage "smoke run" scripts/smoke-x11.sh build-asan
+
+# The tests that CTest names as not run in a build's output, each with its reason from the
+# test's output in LastTest.log: a skipped Google Test's message, else the lines that say
+# "skipped", else the last line.
+list_skips() {
+    python3 - "$@" <<'PYTHON'
+import re
+import sys
+
+TEST = re.compile(r"^\d+/\d+ Test: (.*)\n(?:.*\n)*?Output:\n-+\n((?:.*\n)*?)<end of output>", re.M)
+NOT_RUN = re.compile(r"^\s+\d+ - (.*) \((Skipped|Not Run|Disabled)\)$", re.M)
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as file:
+        return file.read()
+
+
+def reason(output):
+    lines = [line.strip() for line in output if line.strip()]
+    marks = [i for i, line in enumerate(lines) if line.endswith(": Skipped")]
+    if marks:
+        message = []
+        for line in lines[marks[0] + 1:]:
+            if line.startswith(("[  SKIPPED ]", "Google Test trace:")):
+                break
+            message.append(line)
+        return message
+    return [line for line in lines if "skipped" in line.lower()] or lines[-1:]
+
+
+for build in sys.argv[1:]:
+    try:
+        summary = read(f"{build}/Testing/ctest-output.log")
+        log = read(f"{build}/Testing/Temporary/LastTest.log")
+    except OSError:
+        continue
+    outputs = {test.group(1): test.group(2).splitlines() for test in TEST.finditer(log)}
+    for name, status in NOT_RUN.findall(summary):
+        print(f"  {build}: {name}: {' '.join(reason(outputs.get(name, []))) or status}")
+PYTHON
+}
+
+skips=$(list_skips build build-asan)
+if [[ -n $skips ]]; then
+    echo "test-all: these tests were skipped:"
+    echo "$skips"
+else
+    echo "test-all: no test was skipped"
+fi
 
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "test-all: these stages FAILED:" >&2

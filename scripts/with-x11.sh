@@ -41,9 +41,13 @@ wait_for() {
     done
 }
 
-# -displayfd makes the server take the first free display and write its number.
+# -displayfd makes the server take the first free display and write its number. -noreset keeps
+# it from resetting when its last client leaves: the first check below for the window manager
+# may connect and leave before openbox has connected, and a reset then drops openbox's
+# connection, which it does not retry.
 exec {display_fd}>"$folder/display"
-Xvfb -displayfd "$display_fd" -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >"$folder/xvfb.log" 2>&1 &
+Xvfb -displayfd "$display_fd" -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset \
+    >"$folder/xvfb.log" 2>&1 &
 pids+=($!)
 exec {display_fd}>&-
 wait_for "the X server" "$folder/xvfb.log" grep -q . "$folder/display"

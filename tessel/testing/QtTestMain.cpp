@@ -2,7 +2,9 @@
 // Tests run headless, test discovery included, on one screen of 1920 x 1080 (DesktopScreen.json;
 // QT_SCALE_FACTOR scales it as a user's display setting does), and windows larger than their
 // screen scroll as in the program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QList>
@@ -10,6 +12,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+#include <cstdio>
 
 #include "ScreenFit.h"
 
@@ -73,10 +76,24 @@ private:
 
 int main(int argc, char** argv) {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.isEmpty() || platform == "offscreen") {
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TESSEL_TEST_SCREEN);
+    const bool offscreen = platform.isEmpty() || platform == "offscreen";
+    // Qt reads the platform's setting as Latin-1 and splits it at colons, so the screen file is
+    // named by this process's descriptor of it, whatever letters the build's path holds. The
+    // programs a test starts get the plain setting.
+    const int screen = offscreen ? ::open(TESSEL_TEST_SCREEN, O_RDONLY | O_CLOEXEC) : -1;
+    if (offscreen && screen < 0) {
+        std::perror(TESSEL_TEST_SCREEN);
+        return 1;
+    }
+    if (offscreen) {
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=/proc/self/fd/" + QByteArray::number(screen));
     }
     QApplication app(argc, argv);
+    if (offscreen) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        ::close(screen);
+    }
     const tessel::platform::ScreenFit screenFit;
     ::testing::InitGoogleTest(&argc, argv);
     // Appended after the result printer, so that its end-of-test failure is printed with the

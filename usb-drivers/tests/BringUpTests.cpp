@@ -1,14 +1,18 @@
 // The board's USB controller: search, connect, the firmware download and its checks, the ID
 // EEPROM, and the identity the firmware reports.
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "SimBoardFixture.h"
 
@@ -108,17 +112,40 @@ TEST_F(BringUpTest, ImageShipsInTheProgramFolder) {
     EXPECT_TRUE(fs::exists(fs::path(SIM_TEST_PROGRAM_DIR) / "usb-drivers/libOVR_CYUSB_USB4.so"));
 }
 
+// The names a library defines for others, as nm lists them; the path goes to nm as it stands,
+// through no shell, whatever letters it holds.
+std::vector<std::string> DefinedSymbols(const char* library) {
+    int output[2];
+    if (::pipe(output) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    const char* const argv[] = {"nm", "-D", "--defined-only", library, nullptr};
+    pid_t nm = 0;
+    const int failure = ::posix_spawn(&nm, "/usr/bin/nm", &actions, nullptr,
+                                      const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    std::string listing;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) > 0;)
+        listing.append(buffer, got);
+    ::close(output[0]);
+    if (failure == 0) ::waitpid(nm, nullptr, 0);
+    std::vector<std::string> symbols;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        symbols.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    return symbols;
+}
+
 TEST(UsbLibrary, ExportsOnlyTheUsbFunctionsAndTheControlSurface) {
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(
-        ::popen("nm -D --defined-only '" SIM_TEST_LIBRARY "'", "r"), ::pclose);
-    ASSERT_NE(nm, nullptr);
     std::set<std::string> others;
     int controls = 0;
-    char line[512];
-    while (std::fgets(line, sizeof line, nm.get()) != nullptr) {
-        std::string text(line);
-        text.erase(text.find_last_not_of(" \n") + 1);
-        const std::string symbol = text.substr(text.rfind(' ') + 1);
+    for (const std::string& symbol : DefinedSymbols(SIM_TEST_LIBRARY)) {
         if (symbol.starts_with("SimBoard_")) {
             ++controls;
         } else {

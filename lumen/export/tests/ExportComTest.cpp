@@ -1,6 +1,6 @@
-#include <cstdio>
-#include <memory>
 #include <set>
+#include <sstream>
+#include <string>
 
 #include "ExportFixture.h"
 #include "runtime/ElfSection.h"
@@ -183,15 +183,13 @@ TEST_F(ExportCom, ClassObjectIsOnlyForExport) {
 }
 
 TEST(LumenLibrary, ExportsOnlyItsFourEntryPoints) {
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(
-        ::popen("nm -D --defined-only '" LUMEN_LIBRARY_PATH "'", "r"), ::pclose);
-    ASSERT_NE(nm, nullptr);
+    std::string listing;
+    ASSERT_EQ(runProgram({"/usr/bin/nm", "-D", "--defined-only", LUMEN_LIBRARY_PATH}, &listing), 0);
     std::set<std::string> symbols;
-    char line[512];
-    while (std::fgets(line, sizeof line, nm.get()) != nullptr) {
-        std::string text(line);
-        text.erase(text.find_last_not_of(" \n") + 1);
-        symbols.insert(text.substr(text.rfind(' ') + 1));
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        symbols.insert(line.substr(line.rfind(' ') + 1));
     }
     EXPECT_EQ(symbols, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject",
                                               "DllRegisterServer", "DllUnregisterServer"}));

@@ -3,7 +3,9 @@
 // nothing, is written in its own form with its mode, reads the same and leaves no temporary
 // file; each key's parent keys are keys.
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +19,26 @@
 
 namespace {
 
+// Removes the folder once this process has ended, however it ends: libFuzzer leaves by _Exit
+// on a finding, a time-out, SIGINT or SIGTERM, past every destructor. A watcher in a session of
+// its own (out of reach of the terminal's Ctrl-C) waits for the end of a pipe that only this
+// process holds open; the kernel closes it at any end, kill -9 included.
+void removeWhenThisProcessEnds(const std::filesystem::path& folder) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) std::abort();
+    const char* const path = folder.c_str();
+    if (::fork() == 0) {
+        // Only calls that are safe in the child of a process with threads, up to the exec.
+        ::setsid();
+        ::dup2(ends[0], STDIN_FILENO);
+        ::execl("/bin/sh", "sh", "-c", "read -r line; exec rm -rf -- \"$0\"", path, nullptr);
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+}
+
 // A folder of this process's own, in memory where the system has a memory file system: a disk
-// would cost more than the parsing. Removed when the fuzzer exits.
+// would cost more than the parsing. Removed when the fuzzer ends, whichever way.
 class ScratchFolder {
 public:
     ScratchFolder() {
@@ -28,6 +48,7 @@ public:
         std::string pattern = (base / "lumen-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         path_ = pattern;
+        removeWhenThisProcessEnds(path_);
     }
     ~ScratchFolder() {
         std::error_code ignored;

@@ -90,9 +90,12 @@ TEST(RegistryTree, NamesCompareWithoutCaseAndTreesDeleteOnlyBelowThemselves) {
     EXPECT_TRUE(tree.hasKey("CLSID"));
 }
 
+// The folders are made with the common umask, whatever the tester's, so that those the tests
+// open to another user are open all the way down.
 class RegistryStore : public ::testing::Test {
 protected:
     void SetUp() override {
+        umask_ = ::umask(022);
         directory_ = std::filesystem::temp_directory_path() /
                      ("lumen registry test-" + std::to_string(::getpid()));
         ::setenv("LUMEN_REGISTRY", (directory_ / "store" / "registry").c_str(), 1);
@@ -100,8 +103,10 @@ protected:
     void TearDown() override {
         std::filesystem::remove_all(directory_);
         ::unsetenv("LUMEN_REGISTRY");
+        ::umask(umask_);
     }
     std::filesystem::path directory_;
+    mode_t umask_ = 0;
 };
 
 std::string contentOf(const std::filesystem::path& file) {
@@ -118,19 +123,25 @@ mode_t modeOf(const std::filesystem::path& file) {
 }
 
 // Root reads every file: to find one it cannot read, it edits as another user for a while.
+// That user may not reach the store's folder where the folders above it are closed to others
+// (a private TMPDIR): the test then skips. The check is made with the effective user, as the
+// edit is.
 class ActingAsNobody {
 public:
-    ActingAsNobody() {
+    explicit ActingAsNobody(const std::filesystem::path& folder) {
         if (::geteuid() == 0) acting_ = ::seteuid(65534) == 0;
+        reaches_ = ::eaccess(folder.c_str(), X_OK) == 0;
     }
     ~ActingAsNobody() {
         if (acting_) {
             EXPECT_EQ(::seteuid(0), 0);
         }
     }
+    bool reaches() const { return reaches_; }
 
 private:
     bool acting_ = false;
+    bool reaches_ = false;
 };
 
 TEST_F(RegistryStore, MissingStoreIsEmpty) {
@@ -176,7 +187,10 @@ TEST_F(RegistryStore, AStoreThatCannotBeReadFailsEditsAndIsLeftAsItIs) {
         const mode_t mode = modeOf(store);
         {
             std::optional<ActingAsNobody> nobody;
-            if (c.byAnotherUser) nobody.emplace();
+            if (c.byAnotherUser) nobody.emplace(store.parent_path());
+            if (nobody && !nobody->reaches()) {
+                GTEST_SKIP() << "skipped: user 65534 cannot reach " << store.parent_path();
+            }
             RegistryTree tree;
             EXPECT_EQ(readRegistry(tree), REGDB_E_READREGDB);
             EXPECT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }),
@@ -313,7 +327,10 @@ TEST_F(RegistryStore, AStoreItsUserMayNotWriteIsRefusedAndLeftAsItIs) {
         }
         std::filesystem::permissions(store, static_cast<std::filesystem::perms>(c.mode));
         const std::string before = contentOf(store);
-        ActingAsNobody nobody;
+        ActingAsNobody nobody(store.parent_path());
+        if (!nobody.reaches()) {
+            GTEST_SKIP() << "skipped: user 65534 cannot reach " << store.parent_path();
+        }
         RegistryTree tree;
         EXPECT_EQ(readRegistry(tree), S_OK) << "a read-only store still reads";
         EXPECT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }),

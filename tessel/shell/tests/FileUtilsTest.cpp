@@ -1,3 +1,4 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "FileUtils.h"
 
@@ -29,7 +31,10 @@ SearchResult Search(const std::string& start) {
 
 class FileUtilsTree : public ::testing::Test {
 protected:
+    // The tree is made with the common umask, whatever the tester's, so that the folders it
+    // leaves open are open to the other user that searches them.
     void SetUp() override {
+        umask_ = umask(022);
         std::string pattern = (fs::temp_directory_path() / "fileutils-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
@@ -44,6 +49,7 @@ protected:
             }
         }
         fs::remove_all(root_);
+        umask(umask_);
     }
     void File(const std::string& relative) {
         fs::create_directories((root_ / relative).parent_path());
@@ -52,6 +58,7 @@ protected:
     void Folder(const std::string& relative) { fs::create_directories(root_ / relative); }
 
     fs::path root_;
+    mode_t umask_ = 0;
 };
 
 TEST(StripNulls, CutsAtTheFirstNulInTheCallersVariableToo) {
@@ -118,15 +125,22 @@ TEST_F(FileUtilsTree, FollowsNoFolderLinkSoALoopEnds) {
     EXPECT_EQ(result.fileCount, 3);  // a.hex, b.hex and the link to a file
 }
 
+constexpr int kStartCannotBeReached = 4;
+
 // Runs the search in a child process without root's right to read any folder, so that a
-// folder without read permission cannot be listed.
-SearchResult SearchUnprivileged(const std::string& start) {
+// folder without read permission cannot be listed. Nothing when that user cannot reach the start
+// folder: the folders above it may be closed to others (a private TMPDIR).
+std::optional<SearchResult> SearchUnprivileged(const std::string& start) {
     int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return {-1, -1, ""};
+    if (pipe(pipeEnds) != 0) return SearchResult{-1, -1, ""};
     const pid_t child = fork();
     if (child == 0) {
         close(pipeEnds[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(2);
+        }
+        if (access(start.c_str(), R_OK | X_OK) != 0) _exit(kStartCannotBeReached);
         const SearchResult result = Search(start);
         const int counts[2] = {result.fileCount, result.folderCount};
         const bool written = write(pipeEnds[1], counts, sizeof counts) == sizeof counts;
@@ -138,8 +152,9 @@ SearchResult SearchUnprivileged(const std::string& start) {
     close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-1, -1, ""};
-    return {counts[0], counts[1], ""};
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kStartCannotBeReached) return std::nullopt;
+    if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return SearchResult{-1, -1, ""};
+    return SearchResult{counts[0], counts[1], ""};
 }
 
 TEST_F(FileUtilsTree, SkipsAFolderThatCannotBeRead) {
@@ -152,9 +167,10 @@ TEST_F(FileUtilsTree, SkipsAFolderThatCannotBeRead) {
     // Names can be listed here, but nothing about the entries can be learnt.
     fs::permissions(root_ / "listOnly", fs::perms::owner_read | fs::perms::others_read);
 
-    const SearchResult result = SearchUnprivileged(root_.string());
-    EXPECT_EQ(result.fileCount, 2);
-    EXPECT_EQ(result.folderCount, 3);
+    const std::optional<SearchResult> result = SearchUnprivileged(root_.string());
+    if (!result) GTEST_SKIP() << "skipped: user 65534 cannot reach " << root_;
+    EXPECT_EQ(result->fileCount, 2);
+    EXPECT_EQ(result->folderCount, 3);
 }
 
 }  // namespace

@@ -43,10 +43,19 @@ TEST(SimulatedPartProgram, PortsFolderAnOrdinaryUserMayNotWriteIsRefusedWithOneL
         fs::permissions(folder.Path() / "read only", fs::perms::owner_all | fs::perms::others_exec);
         const auto copy = folder.Path() / "torrin-sim-part";
         fs::copy_file(TORRIN_SIM_PART_PROGRAM, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::others_read |
+                                  fs::perms::others_exec);  // whatever root's umask
         command[0] = copy.string();
         if (system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is missing";
-        command.insert(command.begin(),
-                       {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+        const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                                   "--clear-groups"};
+        // The folders above the test's own may be closed to others (a private TMPDIR).
+        auto reach = asNobody;
+        reach.insert(reach.end(), {"test", "-x", copy.string(), "-a", "-d", ports.string()});
+        if (SimulatedPart(folder.Path(), "reach", reach).Ended() != 0) {
+            GTEST_SKIP() << "skipped: user 65534 cannot reach " << ports;
+        }
+        command.insert(command.begin(), asNobody.begin(), asNobody.end());
     }
     fs::permissions(ports, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
                                fs::perms::others_exec);

@@ -3,7 +3,9 @@
 // the input), the input as a file the parsers open, and a simulated part on an in-process line
 // that checks every frame it hears.
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,24 @@ inline void Require(bool holds, const char* property) {
     std::abort();
 }
 
+// Removes the folder once this process has ended, however it ends: libFuzzer leaves by _Exit
+// on a finding, a time-out, SIGINT or SIGTERM, past every destructor. A watcher in a session of
+// its own (out of reach of the terminal's Ctrl-C) waits for the end of a pipe that only this
+// process holds open; the kernel closes it at any end, kill -9 included.
+inline void RemoveWhenThisProcessEnds(const std::filesystem::path& folder) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) std::abort();
+    const char* const path = folder.c_str();
+    if (::fork() == 0) {
+        // Only calls that are safe in the child of a process with threads, up to the exec.
+        ::setsid();
+        ::dup2(ends[0], STDIN_FILENO);
+        ::execl("/bin/sh", "sh", "-c", "read -r line; exec rm -rf -- \"$0\"", path, nullptr);
+        ::_exit(127);
+    }
+    ::close(ends[0]);
+}
+
 // A folder of this process for the files it hands the parsers, in memory where the system has
 // a memory file system: a disk would cost more than the parsing.
 class ScratchFolder {
@@ -37,6 +57,7 @@ public:
             std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
         std::string pattern = (base / "torrin-fuzz-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
+        RemoveWhenThisProcessEnds(path_);
     }
     ~ScratchFolder() {
         std::error_code ignored;
