@@ -82,7 +82,7 @@ public:
         server_.start("pulseaudio",
                       {"-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=10",
                        "--disable-shm=yes", "--log-target=stderr", "-L",
-                       "module-native-protocol-unix auth-anonymous=1 socket=" + Socket(), "-L",
+                       "module-native-protocol-unix auth-anonymous=1", "-L",
                        QString("module-null-sink sink_name=clicks channels=1 rate=%1 norewinds=1")
                            .arg(kRate)});
         if (!server_.waitForStarted()) return "pulseaudio does not start: " + server_.errorString();
@@ -100,7 +100,14 @@ public:
         server_.waitForFinished(1000);
     }
 
-    QString Address() const { return "unix:" + Socket(); }
+    // Clients find the server by its runtime folder: a server address is split at blanks, and
+    // the temporary folder may hold one.
+    QString RuntimePath() const { return dir_.filePath("pulse"); }
+
+    void PointClientsHere() const {
+        qunsetenv("PULSE_SERVER");
+        qputenv("PULSE_RUNTIME_PATH", QFile::encodeName(RuntimePath()));
+    }
 
     // Ends the server as a crash would, its socket left behind, and the recording with it;
     // returns what was recorded. Start brings up a new server on the same socket.
@@ -113,10 +120,11 @@ public:
     // Records the sink's monitor as 16-bit mono samples into a file until Stop.
     bool StartRecording() {
         recorder_.setStandardOutputFile(RecordingPath());
+        recorder_.setProcessEnvironment(ClientEnvironment());
         EndWithTheTest(recorder_);
-        recorder_.start(
-            "parec", {"--server=" + Address(), "--device=clicks.monitor", "--raw", "--format=s16le",
-                      "--channels=1", QString("--rate=%1").arg(kRate), "--latency-msec=10"});
+        recorder_.start("parec",
+                        {"--device=clicks.monitor", "--raw", "--format=s16le", "--channels=1",
+                         QString("--rate=%1").arg(kRate), "--latency-msec=10"});
         if (!recorder_.waitForStarted()) return false;
         // The recording runs once the monitor's silence arrives.
         for (int tries = 0; tries < 50 && QFile(RecordingPath()).size() == 0; ++tries)
@@ -137,12 +145,18 @@ public:
     }
 
 private:
-    QString Socket() const { return dir_.filePath("native"); }
+    QProcessEnvironment ClientEnvironment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("PULSE_SERVER");
+        environment.insert("PULSE_RUNTIME_PATH", RuntimePath());
+        return environment;
+    }
     QString RecordingPath() const { return dir_.filePath("monitor.raw"); }
 
     bool Answers() const {
         QProcess info;
-        info.start("pactl", {"--server=" + Address(), "info"});
+        info.setProcessEnvironment(ClientEnvironment());
+        info.start("pactl", {"info"});
         return info.waitForFinished(2000) && info.exitStatus() == QProcess::NormalExit &&
                info.exitCode() == 0;
     }
@@ -196,9 +210,9 @@ protected:
         const QString why = server.Start();
         if (!why.isEmpty())
             GTEST_SKIP() << "no sound server for the click test: " << why.toStdString();
-        // The window's sound goes to the private server: it connects to the server that this
-        // names whenever it opens its stream.
-        qputenv("PULSE_SERVER", server.Address().toLocal8Bit());
+        // The window's sound goes to the private server: it looks for the server whenever it
+        // opens its stream.
+        server.PointClientsHere();
         ASSERT_TRUE(server.StartRecording()) << "parec records nothing";
 
         platform::Install({&clock, &pump, &seams.boxes, &seams.files, &seams.end, &sounds});
