@@ -92,7 +92,8 @@ for build in sys.argv[1:]:
         continue
     outputs = {test.group(1): test.group(2).splitlines() for test in TEST.finditer(log)}
     for name, status in NOT_RUN.findall(summary):
-        print(f"  {build}: {name}: {' '.join(reason(outputs.get(name, []))) or status}")
+        why = re.sub(r"^skipped:\s*", "", " ".join(reason(outputs.get(name, []))), flags=re.I)
+        print(f"  {build}: {name}: {why or status}")
 PYTHON
 }
 
