@@ -8,6 +8,13 @@ cd "$(dirname "$0")/.." || exit 1
 scripts/install-deps.sh || exit 1
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# The build lists each test program's tests by starting it; without a login's runtime folder
+# Qt would make one in /tmp and leave it there.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d) || exit 1
+    export XDG_RUNTIME_DIR
+    trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 
 failed=()
 # A build whose tests do not run this time lists no skips of an earlier run.

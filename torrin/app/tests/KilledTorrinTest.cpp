@@ -38,8 +38,17 @@ std::vector<std::string> ScriptedTorrinAsOrdinaryUser(const fs::path& folder,
     const auto copy = folder / "torrin_scripted";
     fs::copy_file(TORRIN_SCRIPTED_PROGRAM, copy);
     if (chown(device.c_str(), kNobody, kNobody) != 0) return {};
-    const std::vector<std::string> asNobody{"setpriv", "--reuid=65534", "--regid=65534",
-                                            "--clear-groups"};
+    // A runtime folder of that user's, else Qt makes one in /tmp and leaves it there.
+    const auto runtime = folder / "runtime";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    if (chown(runtime.c_str(), kNobody, kNobody) != 0) return {};
+    const std::vector<std::string> asNobody{"setpriv",
+                                            "--reuid=65534",
+                                            "--regid=65534",
+                                            "--clear-groups",
+                                            "env",
+                                            "XDG_RUNTIME_DIR=" + runtime.string()};
     auto probe = asNobody;
     probe.insert(probe.end(), {"test", "-x", copy.string()});
     test::BackgroundProgram reach(folder, "reach", probe);

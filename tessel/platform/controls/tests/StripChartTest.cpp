@@ -238,7 +238,6 @@ TEST_F(ChartFixture, ThreeTracesPaintInTheirOwnColoursAndGroups) {
         }
     }
     const QImage image = Picture();
-    image.save("/tmp/strip-chart-three-traces.png");
     EXPECT_TRUE(HasColour(image, QColor(0, 0, 255)));
     EXPECT_TRUE(HasColour(image, QColor(255, 0, 0)));
     EXPECT_TRUE(HasColour(image, QColor(0, 128, 0)));
