@@ -56,7 +56,8 @@ public:
         const auto base =
             std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
         std::string pattern = (base / "torrin-fuzz-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        path_ = pattern;
         RemoveWhenThisProcessEnds(path_);
     }
     ~ScratchFolder() {
