@@ -25,9 +25,9 @@ constexpr int kLongestWaitMs = 500;
 
 pa_sample_spec SampleFormatOf(const WaveSound& sound) {
     pa_sample_spec sample{};
-    sample.format = sound.BitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    sample.rate = static_cast<std::uint32_t>(sound.SampleRate);
-    sample.channels = static_cast<std::uint8_t>(sound.Channels);
+    sample.format = sound.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sample.rate = static_cast<std::uint32_t>(sound.sampleRate);
+    sample.channels = static_cast<std::uint8_t>(sound.channels);
     return sample;
 }
 
@@ -177,8 +177,8 @@ bool PulseAudioOutput::Connection::Ready() const {
 // The whole sound goes out, however little room the stream has left: a click cut short or
 // dropped is a press not heard. The server takes the samples on its own, so the room comes.
 bool PulseAudioOutput::Connection::WriteWhole(const WaveSound& sound) {
-    const std::uint8_t* next = sound.Samples.data();
-    std::size_t left = sound.Samples.size();
+    const std::uint8_t* next = sound.samples.data();
+    std::size_t left = sound.samples.size();
     Locked locked(loop_);
     while (left > 0) {
         std::size_t room = 0;
@@ -206,7 +206,7 @@ void PulseAudioOutput::Connection::FillWithSilence(const WaveSound& sound) {
     const std::size_t frame = pa_frame_size(&sample_);
     const std::size_t room = pa_stream_writable_size(stream_) / frame * frame;
     if (room == 0) return;
-    const std::vector<std::uint8_t> silence(room, sound.BitsPerSample == 8 ? 0x80 : 0);
+    const std::vector<std::uint8_t> silence(room, sound.bitsPerSample == 8 ? 0x80 : 0);
     pa_stream_write(stream_, silence.data(), room, nullptr, 0, PA_SEEK_RELATIVE);
 }
 

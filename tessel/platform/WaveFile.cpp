@@ -28,22 +28,22 @@ bool TagAt(std::span<const std::uint8_t> bytes, std::size_t at, const char (&tag
 // The "fmt " chunk's body: PCM only, with a frame size that matches its channels and bits.
 bool ReadFormat(std::span<const std::uint8_t> body, WaveSound& sound) {
     if (body.size() < kFormatSize || Little(body, 0, 2) != kPcmFormat) return false;
-    sound.Channels = static_cast<int>(Little(body, 2, 2));
-    sound.SampleRate = static_cast<int>(Little(body, 4, 4));
+    sound.channels = static_cast<int>(Little(body, 2, 2));
+    sound.sampleRate = static_cast<int>(Little(body, 4, 4));
     const auto blockAlign = Little(body, 12, 2);
-    sound.BitsPerSample = static_cast<int>(Little(body, 14, 2));
-    return sound.Channels > 0 && sound.SampleRate > 0 &&
-           (sound.BitsPerSample == 8 || sound.BitsPerSample == 16) &&
-           blockAlign == static_cast<std::uint32_t>(sound.Channels * sound.BitsPerSample / 8);
+    sound.bitsPerSample = static_cast<int>(Little(body, 14, 2));
+    return sound.channels > 0 && sound.sampleRate > 0 &&
+           (sound.bitsPerSample == 8 || sound.bitsPerSample == 16) &&
+           blockAlign == static_cast<std::uint32_t>(sound.channels * sound.bitsPerSample / 8);
 }
 
 }  // namespace
 
 int WaveSound::DurationMs() const {
-    const long long frameBytes = Channels * BitsPerSample / 8;
-    if (frameBytes == 0 || SampleRate == 0) return 0;
-    const long long frames = static_cast<long long>(Samples.size()) / frameBytes;
-    return static_cast<int>((frames * 1000 + SampleRate - 1) / SampleRate);
+    const long long frameBytes = channels * bitsPerSample / 8;
+    if (frameBytes == 0 || sampleRate == 0) return 0;
+    const long long frames = static_cast<long long>(samples.size()) / frameBytes;
+    return static_cast<int>((frames * 1000 + sampleRate - 1) / sampleRate);
 }
 
 std::optional<WaveSound> ParseWave(std::span<const std::uint8_t> bytes) {
@@ -60,7 +60,7 @@ std::optional<WaveSound> ParseWave(std::span<const std::uint8_t> bytes) {
             if (!ReadFormat(bytes.subspan(body, size), sound)) return std::nullopt;
             format = true;
         } else if (TagAt(bytes, at, "data")) {
-            sound.Samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(body),
+            sound.samples.assign(bytes.begin() + static_cast<std::ptrdiff_t>(body),
                                  bytes.begin() + static_cast<std::ptrdiff_t>(body + size));
             data = true;
         }
@@ -68,8 +68,8 @@ std::optional<WaveSound> ParseWave(std::span<const std::uint8_t> bytes) {
     }
     if (!format || !data) return std::nullopt;
     const std::size_t frameBytes =
-        static_cast<std::size_t>(sound.Channels * sound.BitsPerSample / 8);
-    sound.Samples.resize(sound.Samples.size() - sound.Samples.size() % frameBytes);
+        static_cast<std::size_t>(sound.channels * sound.bitsPerSample / 8);
+    sound.samples.resize(sound.samples.size() - sound.samples.size() % frameBytes);
     return sound;
 }
 

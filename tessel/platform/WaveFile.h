@@ -11,11 +11,11 @@
 namespace tessel::platform {
 
 struct WaveSound {
-    int SampleRate = 0;
-    int Channels = 0;
-    int BitsPerSample = 0;  // 8 (unsigned samples) or 16 (signed)
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 0;  // 8 (unsigned samples) or 16 (signed)
     // Whole frames, little-endian, as the file holds them.
-    std::vector<std::uint8_t> Samples;
+    std::vector<std::uint8_t> samples;
 
     // How long the sound plays, in milliseconds, rounded up.
     int DurationMs() const;

@@ -20,12 +20,12 @@ TEST(ClickFile, TheProgramFolderHoldsAShortClickThatFadesOut) {
     ASSERT_TRUE(click.has_value());
     EXPECT_GE(click->DurationMs(), 2);
     EXPECT_LE(click->DurationMs(), 30);
-    ASSERT_EQ(click->BitsPerSample, 16);
-    ASSERT_EQ(click->Channels, 1);
+    ASSERT_EQ(click->bitsPerSample, 16);
+    ASSERT_EQ(click->channels, 1);
     std::vector<int> samples;
-    for (std::size_t i = 0; i + 1 < click->Samples.size(); i += 2)
+    for (std::size_t i = 0; i + 1 < click->samples.size(); i += 2)
         samples.push_back(
-            static_cast<std::int16_t>(click->Samples[i] | click->Samples[i + 1] << 8));
+            static_cast<std::int16_t>(click->samples[i] | click->samples[i + 1] << 8));
     int peak = 0;
     for (const int s : samples) peak = std::max(peak, std::abs(s));
     EXPECT_GT(peak, 32767 / 4) << "audible";
@@ -42,7 +42,7 @@ TEST(ClickSound, PlaysTheProgramFoldersClickToItsEnd) {
     const auto click = platform::ReadWaveFile(std::string(testing::kProgramFolder) + "/click.Wav");
     ASSERT_TRUE(click.has_value());
     ASSERT_EQ(seams.sounds.Played().size(), 1u);
-    EXPECT_EQ(seams.sounds.Played()[0].Samples, click->Samples);
+    EXPECT_EQ(seams.sounds.Played()[0].samples, click->samples);
     EXPECT_EQ(seams.clock.Waits(), std::vector<int>{click->DurationMs()});
 }
 

@@ -56,10 +56,10 @@ TEST(WaveFile, ReadsThePcmFormatAndWholeFramesPastOtherChunks) {
                                Chunk("data", Bytes{1, 0, 2, 0, 3, 0, 4, 0, 9})});
     const auto sound = ParseWave(stereo);
     ASSERT_TRUE(sound.has_value());
-    EXPECT_EQ(sound->SampleRate, 8000);
-    EXPECT_EQ(sound->Channels, 2);
-    EXPECT_EQ(sound->BitsPerSample, 16);
-    EXPECT_EQ(sound->Samples, (Bytes{1, 0, 2, 0, 3, 0, 4, 0}));  // the odd byte is no frame
+    EXPECT_EQ(sound->sampleRate, 8000);
+    EXPECT_EQ(sound->channels, 2);
+    EXPECT_EQ(sound->bitsPerSample, 16);
+    EXPECT_EQ(sound->samples, (Bytes{1, 0, 2, 0, 3, 0, 4, 0}));  // the odd byte is no frame
     EXPECT_EQ(sound->DurationMs(), 1);  // two frames, a quarter of a millisecond
 
     const auto tenth = ParseWave(Riff({Format(1, 1, 8000, 8, 1), Chunk("data", Bytes(800, 0x80))}));
@@ -109,8 +109,8 @@ protected:
 TEST_F(ClickPlaybackTest, PlaysTheFileAndWaitsUntilItHasSounded) {
     EXPECT_TRUE(PlayWaveFile(path()));
     ASSERT_EQ(seams.sounds.Played().size(), 1u);
-    EXPECT_EQ(seams.sounds.Played()[0].SampleRate, 8000);
-    EXPECT_EQ(seams.sounds.Played()[0].Samples, Bytes(80, 0xC0));
+    EXPECT_EQ(seams.sounds.Played()[0].sampleRate, 8000);
+    EXPECT_EQ(seams.sounds.Played()[0].samples, Bytes(80, 0xC0));
     EXPECT_EQ(seams.clock.Waits(), std::vector<int>{10});
 }
 
