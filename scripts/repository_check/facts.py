@@ -236,8 +236,9 @@ def include_tree(command):
         arguments.remove(unknown.group(1))  # an option of GCC's only: no bearing on includes
     if done.returncode != 0:
         first = next((line for line in done.stderr.splitlines() if "error" in line), "")
-        raise FactsMissing(f"the preprocessor failed on {command.file} ({first.strip()}): "
-                           f"build the tree first, so that its generated files are there")
+        raise FactsMissing(f"clang++ cannot preprocess {command.file} with its compile "
+                           f"command ({first.strip()}): build the tree first, so that its "
+                           f"generated files are there")
     stack = [command.file]
     edges = []
     for line in done.stderr.splitlines():
