@@ -8,7 +8,7 @@
   and link-items.tsv, written by the top CMakeLists.txt at generation: what each target links
   directly as CMake evaluated it, which the code model gives no static, object or interface
   library.
-- Calls: the symbols each object file references and does not define (nm -C --undefined-only).
+- Calls: the symbols each object file uses and does not define (nm -C).
 
 A build that lacks facts raises FactsMissing with one line saying how to get them.
 """
@@ -62,7 +62,6 @@ class Facts:
 @dataclasses.dataclass
 class Target:
     name: str
-    kind: str
     folder: pathlib.Path        # where its CMakeLists.txt lies
     build_folder: pathlib.Path
     artifacts: list
@@ -147,7 +146,7 @@ def read_targets(build, model):
         data = json.loads((model["reply"] / entry["jsonFile"]).read_text())
         fragments = data.get("link", {}).get("commandFragments", [])
         targets[data["id"]] = Target(
-            name=data["name"], kind=data["type"], folder=source / data["paths"]["source"],
+            name=data["name"], folder=source / data["paths"]["source"],
             build_folder=build / data["paths"]["build"],
             artifacts=[build / a["path"] for a in data.get("artifacts", [])],
             link_line=[f["fragment"] for f in fragments],
@@ -254,7 +253,8 @@ def include_tree(command):
 
 
 def preprocessor_arguments(command):
-    """The command's own arguments, preprocessing only, by clang, listing every include."""
+    """The command's own arguments, by clang, preprocessing only (a dependency list, the least
+    it writes) and listing every include."""
     compiler = shutil.which("clang++")
     if compiler is None:
         raise FactsMissing("clang++ reads the include trees: install it (scripts/install-deps.sh)")
@@ -265,7 +265,7 @@ def preprocessor_arguments(command):
             next(rest)
         elif argument != "-c":
             arguments.append(argument)
-    return arguments + ["-E", "-o", os.devnull, "-H", "-fshow-skipped-includes"]
+    return arguments + ["-M", "-MF", os.devnull, "-H", "-fshow-skipped-includes"]
 
 
 def packages_of(headers):
@@ -297,10 +297,16 @@ def read_references(tree, commands):
 
 
 def undefined_symbols(path):
-    done = subprocess.run(["nm", "-C", "--undefined-only", str(path)], capture_output=True,
-                          text=True, check=True)
-    return [line.split(maxsplit=1)[1] for line in done.stdout.splitlines()
-            if line.split(maxsplit=1)[:1] in (["U"], ["w"])]
+    """The symbols the object file uses and does not define. Clang's objects call
+    std::terminate from the __clang_call_terminate they define, where an exception would leave
+    a noexcept function: that call is the compiler's, and left out (GCC's objects, which judge
+    the same sources in the other builds, have none)."""
+    done = subprocess.run(["nm", "-C", str(path)], capture_output=True, text=True, check=True)
+    symbols = [line[17:].split(" ", 1) for line in done.stdout.splitlines() if len(line) > 19]
+    undefined = [name for kind, name in symbols if kind in ("U", "w")]
+    if any(name == "__clang_call_terminate" and kind not in ("U", "w") for kind, name in symbols):
+        undefined.remove("std::terminate()")
+    return undefined
 
 
 # ---- link lines ----
