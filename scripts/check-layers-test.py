@@ -129,7 +129,9 @@ CLEAN = Facts(
         # A link line's closure, which may reach further than the target's own row.
         Link("tessel_app", "tessel/app/", "../platform/libtessel_platform.a", "tessel/platform/",
              False),
-        *links("suite_leak_suppressions", "", "dl"),
+        # A target of the build outside the programs, which every program may link.
+        *links("suite_leak_suppressions", "./", "dl"),
+        *links("tessel_app_tests", "tessel/app/tests/", "suite_leak_suppressions=./"),
         *links("torrin_app", "torrin/app/", "torrin_engine=torrin/engine/", "Qt6::Widgets"),
         *links("torrin", "torrin/app/", "torrin_app=torrin/app/", "-lQt6Core"),
         *links("torrin_sim", "torrin/sim/", "torrin_engine=torrin/engine/", "-lpthread"),

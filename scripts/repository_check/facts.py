@@ -41,7 +41,7 @@ class Link:
     target: str
     folder: str   # the folder of the CMakeLists.txt that defines the target, relative, with "/"
     item: str     # what the target links, as CMake resolved it: a target, a file, a -l flag
-    reaches: str  # the repository folder of the target or file it names ("" for none)
+    reaches: str  # the repository folder of the target or file it names ("" outside it)
     direct: bool  # named by the target itself, rather than found in its link line's closure
 
 
@@ -107,9 +107,10 @@ class Tree:
             return None
 
     def folder(self, path):
-        """The repository folder path, relative and ending in "/", or "" outside it."""
+        """The repository folder path, relative and ending in "/" ("./" for the top), or ""
+        outside it."""
         shown = self.relative(path)
-        return "" if shown in (None, ".") else shown + "/"
+        return "" if shown is None else shown + "/"
 
 
 # ---- the code model of CMake's file API ----
