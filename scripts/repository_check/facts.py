@@ -266,7 +266,9 @@ def preprocessor_arguments(command):
             next(rest)
         elif argument != "-c":
             arguments.append(argument)
-    return arguments + ["-M", "-MF", os.devnull, "-H", "-fshow-skipped-includes"]
+    # A sanitizer's ignore list would be listed as if included.
+    return arguments + ["-M", "-MF", os.devnull, "-H", "-fshow-skipped-includes",
+                        "-fno-sanitize-ignorelist"]
 
 
 def packages_of(headers):
