@@ -7,8 +7,8 @@
 #
 # <build>/repository-check/link-items.tsv: what each target links directly, as CMake evaluates
 # it (variables, helper functions and generator expressions resolved), which the code model
-# gives no static, object or interface library; a line per target: name, folder, type, its link
-# items and its interface link items.
+# gives no static, object or interface library; a line per target: name, folder, its link items
+# and its interface link items.
 
 function(repository_check_targets_in folder result)
     get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
@@ -28,7 +28,6 @@ function(repository_check_facts)
         set(items "$<TARGET_PROPERTY:${target},LINK_LIBRARIES>")
         set(interface "$<TARGET_PROPERTY:${target},INTERFACE_LINK_LIBRARIES>")
         string(APPEND lines "${target}\t$<TARGET_PROPERTY:${target},SOURCE_DIR>\t"
-                            "$<TARGET_PROPERTY:${target},TYPE>\t"
                             "$<TARGET_GENEX_EVAL:${target},${items}>\t"
                             "$<TARGET_GENEX_EVAL:${target},${interface}>\n")
     endforeach()

@@ -70,8 +70,10 @@ class Target:
 
 
 def read_facts(build, target_names=()):
-    """The facts of a configured and built tree in build, judged for the named targets and what
-    they depend on (every target when none is named)."""
+    """The facts of a configured and built tree in build: the link items and lines of every
+    target, which CMake resolves before any build; the includes and the object files' symbols
+    of the named targets and what they depend on (every target when none is named), which the
+    build made."""
     build = pathlib.Path(build).resolve()
     if not (build / "CMakeCache.txt").is_file():
         raise FactsMissing(f"{build} is no configured build: configure it with "
@@ -83,7 +85,7 @@ def read_facts(build, target_names=()):
     commands = compile_commands_of(build, judged)
     includes, files = read_includes(tree, commands)
     references = read_references(tree, commands)
-    links = read_links(tree, targets, judged, commands)
+    links = read_links(tree, targets, compile_commands_of(build, targets.values()))
     files |= {tree.relative(command.file) for command in commands}
     files.discard(None)
     return tree.source, Facts(includes, links, references, files)
@@ -314,23 +316,17 @@ def undefined_symbols(path):
 
 # ---- link lines ----
 
-def read_links(tree, targets, judged, commands):
-    """What each judged target links: directly, as CMake evaluated its link items, and in its
-    link line, as far as that line names a file of the build's own targets or of the
-    repository. An interface library, which the code model leaves out, is judged with the
-    targets that link it."""
+def read_links(tree, targets, commands):
+    """What each target links: directly, as CMake evaluated its link items, and in its link
+    line, as far as that line names a file of the build's own targets or of the repository."""
     items = read_link_items(tree.build)
     resolver = Resolver(tree, targets, items, commands)
-    names = [t.name for t in judged if t.name in items]
-    linked = {item for name in names for item in items[name]["items"]}
-    names += [name for name, data in items.items()
-              if data["kind"] == "INTERFACE_LIBRARY" and name in linked]
     links = []
-    for name in names:
+    for name in items:
         folder = tree.folder(items[name]["folder"])
         links += [Link(name, folder, item, resolver.folder_of(item), True)
                   for item in items[name]["items"]]
-    for target in judged:
+    for target in targets.values():
         for word in (w for fragment in target.link_line for w in shlex.split(fragment)):
             reached = resolver.folder_of(word, target.build_folder)
             if reached:
@@ -345,10 +341,9 @@ def read_link_items(build):
                            f"with cmake -S <repository> -B {build}, whose CMakeLists.txt writes it")
     items = {}
     for line in path.read_text().splitlines():
-        name, folder, kind, linked, interface = line.split("\t")
+        name, folder, linked, interface = line.split("\t")
         named = [i for i in (linked + ";" + interface).split(";") if i]
-        items[name] = {"folder": pathlib.Path(folder), "kind": kind,
-                       "items": list(dict.fromkeys(named))}
+        items[name] = {"folder": pathlib.Path(folder), "items": list(dict.fromkeys(named))}
     return items
 
 
