@@ -205,8 +205,7 @@ def compile_commands_of(build, targets):
 def read_includes(tree, commands):
     """Every include of a file of the repository, with the header it opened, and the files of
     the repository that any preprocessor run met."""
-    trees = run_all(include_tree, commands)
-    edges = {(includer, header) for tree in trees for includer, header in tree}
+    edges = {edge for found in run_all(include_tree, commands) for edge in found}
     files = set()
     inside = []
     outside = set()
