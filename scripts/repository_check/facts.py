@@ -238,8 +238,8 @@ def include_tree(command):
     if done.returncode != 0:
         first = next((line for line in done.stderr.splitlines() if "error" in line), "")
         raise FactsMissing(f"clang++ cannot preprocess {command.file} with its compile "
-                           f"command ({first.strip()}): build the tree first, so that its "
-                           f"generated files are there")
+                           f"command ({first.strip()}): make the tree build, then run the "
+                           f"check again")
     stack = [command.file]
     edges = []
     for line in done.stderr.splitlines():
