@@ -23,7 +23,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from repository_check import facts, rules  # noqa: E402
 from repository_check.facts import Facts, Include, Link, Reference  # noqa: E402
 
-SCRATCH = pathlib.Path(sys.argv.pop(1) if len(sys.argv) > 1 else "").resolve()
+if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+    sys.exit(__doc__.split("Usage: ")[1])
+SCRATCH = pathlib.Path(sys.argv.pop(1)).resolve()
 RULES = {rule.name: rule for rule in rules.RULES}
 CHECK = pathlib.Path(__file__).resolve().parent / "check-layers.py"
 CHECK_FACTS_CMAKE = CHECK.parent / "repository_check" / "CheckFacts.cmake"
@@ -317,7 +319,7 @@ def write_tree(root, files):
 
 
 def planted(case):
-    """The case's fault, what it plants, and the other rules it fails too."""
+    """The fault a case plants, and the other rules it fails too."""
     fault, also = (case if isinstance(case, tuple) and case[0] not in (README, FILE)
                    else (case, None))
     return fault, {also} if also else set()
