@@ -59,6 +59,7 @@ sanitizer_built=false
 stage "sanitizer build" sanitizer_build && sanitizer_built=true
 $sanitizer_built && stage "sanitizer tests" run_tests build-asan
 stage "fuzz" scripts/fuzz.sh
+stage "fuzz build's repository check" scripts/check-layers.py build-fuzz fuzz_targets
 $sanitizer_built && stage "smoke run" scripts/smoke-x11.sh build-asan
 
 # The tests that CTest names as not run in a build's output, each with its reason from the
