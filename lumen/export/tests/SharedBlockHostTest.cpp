@@ -109,7 +109,7 @@ ls /dev/shm
                          &output, ChildErrors::InOutput),
               0);
     const std::string full = "lumen: shared block " + sandbox_.blockName() +
-                             " cannot be created: No space left on device\n";
+                             " cannot be created: " + std::strerror(ENOSPC) + '\n';
     EXPECT_EQ(output, full + kCreateFailed + "status 1\n" + full + "DllRegisterServer in " +
                           LUMEN_LIBRARY_PATH + " succeeded.\nstatus 0\nfiller\n" +
                           "X_AxisSensorValue0=1\nstatus 0\n");
