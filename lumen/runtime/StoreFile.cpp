@@ -330,9 +330,12 @@ bool makeMissingFolders(StorePath& path, MadeForEdit& made) {
         const std::string& part = path.toMake[i];
         Descriptor next = openFolder(path.folder.get(), part);
         if (!next.valid() && errno == ENOENT) {
-            if (::mkdirat(path.folder.get(), part.c_str(), 0777) != 0) return false;
-            made.folder(Descriptor(::fcntl(path.folder.get(), F_DUPFD_CLOEXEC, 3)), part);
-            if (!giveMadeFolder(path.folder.get(), part)) return false;
+            if (::mkdirat(path.folder.get(), part.c_str(), 0777) == 0) {
+                made.folder(Descriptor(::fcntl(path.folder.get(), F_DUPFD_CLOEXEC, 3)), part);
+                if (!giveMadeFolder(path.folder.get(), part)) return false;
+            } else if (errno != EEXIST) {
+                return false;  // else another edit made it meanwhile
+            }
             next = openFolder(path.folder.get(), part);
         }
         if (!next.valid()) return false;

@@ -317,13 +317,19 @@ TEST_F(RegistryStore, RootEditsAUsersStoreOnlyAsItsOwnerMayAndLeavesItTheOwners)
         }
     }
 
-    // A store that root makes new in the user's folder is the user's too, and so is its lock.
+    // A store that root makes new in the user's folder is the user's too, and so are its lock
+    // and the folders made for it.
     std::filesystem::remove_all(directory_);
     std::filesystem::create_directories(store.parent_path());
     ASSERT_EQ(::chown(store.parent_path().c_str(), 65534, 65534), 0);
-    ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }), S_OK);
-    EXPECT_TRUE(belongsToNobody(store));
-    EXPECT_TRUE(belongsToNobody(store.string() + ".lock"));
+    const auto deeper = store.parent_path() / "made" / "registry";
+    for (const auto& made : {store, deeper}) {
+        ::setenv("LUMEN_REGISTRY", made.c_str(), 1);
+        ASSERT_EQ(updateRegistry([](RegistryTree& t) { t.setValue("New", "", "v"); }), S_OK);
+        EXPECT_TRUE(belongsToNobody(made));
+        EXPECT_TRUE(belongsToNobody(made.string() + ".lock"));
+        EXPECT_TRUE(belongsToNobody(made.parent_path()));
+    }
 }
 
 // A folder, a pipe or a device where the store should be is refused as it is found, before a lock
