@@ -386,7 +386,7 @@ TEST_F(RegistryStore, ReadersAndEditorFollowThePathAsTheKernelDoes) {
     struct Case {
         std::string location;
         std::vector<std::pair<std::string, std::string>> links;  // where, target
-        std::string refusal;  // after "registration store "; empty: the path is taken
+        std::string refusal;    // after "registration store "; empty: the path is taken
         std::string file = {};  // where the path is taken, the file that holds the store
     };
     const auto refused = [](const std::string& path, const std::string& cause) {
