@@ -61,7 +61,7 @@ void copyForAnotherMachine(const std::filesystem::path& file) {
 // look for along LD_LIBRARY_PATH, and the tool names the full path it registered.
 TEST(LumenTools, ALibraryNamedByItsFileNameIsTheFileInTheWorkingFolder) {
     LumenSandbox sandbox;
-    const auto folder = sandbox.directory() / "a folder";
+    const auto folder = sandbox.programsFolder() / "a folder";
     std::filesystem::create_directories(folder / "empty");
     std::filesystem::copy_file(LUMEN_LIBRARY_PATH, folder / "liblumen.so");
     const std::string searchPath =
@@ -192,7 +192,7 @@ TEST(LumenTools, RootRegisteringIntoAUsersStoreLeavesItTheUsers) {
     const auto tool = sandbox.copyForEveryone(LUMEN_REGSVR_PATH);
     const auto library = sandbox.copyForEveryone(LUMEN_LIBRARY_PATH);
     if (!canRun(65534, tool)) {
-        GTEST_SKIP() << "skipped: user 65534 cannot enter " << sandbox.directory();
+        GTEST_SKIP() << "skipped: user 65534 cannot reach " << sandbox.programsFolder();
     }
     const std::string server = std::filesystem::canonical(library).string();
     EXPECT_EQ(run({tool.string(), library.string()}, 0),

@@ -179,7 +179,8 @@ protected:
         library_ = sandbox_.copyForEveryone(LUMEN_LIBRARY_PATH);
         client_ = sandbox_.copyForEveryone(LUMEN_CLIENT_PATH);
         if (!canRun(kFirst, client_)) {
-            GTEST_SKIP() << "skipped: user " << kFirst << " cannot enter " << sandbox_.directory();
+            GTEST_SKIP() << "skipped: user " << kFirst << " cannot reach "
+                         << sandbox_.programsFolder();
         }
         ASSERT_EQ(runProgram({LUMEN_REGSVR_PATH, library_.string()}), 0);
         std::filesystem::permissions(sandbox_.registryFile(), std::filesystem::perms(0644));

@@ -35,25 +35,25 @@ TEST(SimulatedPartProgram, PortsFolderAnOrdinaryUserMayNotWriteIsRefusedWithOneL
     const auto ports = folder.Path() / "read only" / "Ports";
     fs::create_directories(ports);
     auto command = PartOn(ports);
+    std::optional<test::ProgramCopy> copy;
     if (geteuid() == 0) {
-        // Root may write anywhere: the program runs as the user "nobody", from a copy it can
-        // reach, in a folder it can pass through.
+        // Root may write anywhere: the program runs as the user "nobody", from a copy it can run
+        // (in the build's test home, as the temporary folder may be mounted noexec), on a ports
+        // folder it can pass through.
         fs::permissions(folder.Path(),
                         fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         fs::permissions(folder.Path() / "read only", fs::perms::owner_all | fs::perms::others_exec);
-        const auto copy = folder.Path() / "torrin-sim-part";
-        fs::copy_file(TORRIN_SIM_PART_PROGRAM, copy);
-        fs::permissions(copy, fs::perms::owner_all | fs::perms::others_read |
-                                  fs::perms::others_exec);  // whatever root's umask
-        command[0] = copy.string();
+        copy.emplace(TORRIN_SIM_PART_PROGRAM);
+        command[0] = copy->Path().string();
         if (system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "setpriv is missing";
         const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534",
                                                    "--clear-groups"};
-        // The folders above the test's own may be closed to others (a private TMPDIR).
+        // The folders above the test's own and above the build may be closed to others (a
+        // private TMPDIR, a clone in a private home).
         auto reach = asNobody;
-        reach.insert(reach.end(), {"test", "-x", copy.string(), "-a", "-d", ports.string()});
+        reach.insert(reach.end(), {"test", "-x", command[0], "-a", "-d", ports.string()});
         if (SimulatedPart(folder.Path(), "reach", reach).Ended() != 0) {
-            GTEST_SKIP() << "skipped: user 65534 cannot reach " << ports;
+            GTEST_SKIP() << "skipped: user 65534 cannot reach " << ports << " or " << command[0];
         }
         command.insert(command.begin(), asNobody.begin(), asNobody.end());
     }
