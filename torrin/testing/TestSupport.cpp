@@ -118,7 +118,11 @@ ProgramCopy::ProgramCopy(const std::filesystem::path& program) {
     using std::filesystem::perms;
     constexpr auto kEveryoneRunsIt = perms::owner_all | perms::group_read | perms::group_exec |
                                      perms::others_read | perms::others_exec;
+    // Others may pass through the test home to their copy, whatever the umask it was made under;
+    // they may not list it.
     std::filesystem::create_directories(TORRIN_TEST_HOME);
+    std::filesystem::permissions(TORRIN_TEST_HOME, perms::group_exec | perms::others_exec,
+                                 std::filesystem::perm_options::add);
     std::string pattern =
         (std::filesystem::path(TORRIN_TEST_HOME) / "torrin-program-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {

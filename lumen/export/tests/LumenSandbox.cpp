@@ -49,7 +49,11 @@ LumenSandbox::~LumenSandbox() {
 
 std::filesystem::path LumenSandbox::copyForEveryone(const std::filesystem::path& file) const {
     using std::filesystem::perms;
+    // Others may pass through the test home to their copy, whatever the umask it was made under;
+    // they may not list it.
     std::filesystem::create_directories(programs_);
+    std::filesystem::permissions(programs_.parent_path(), perms::group_exec | perms::others_exec,
+                                 std::filesystem::perm_options::add);
     const auto copy = programs_ / file.filename();
     std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
     for (const auto& path : {programs_, copy}) {

@@ -183,6 +183,8 @@ protected:
                          << sandbox_.programsFolder();
         }
         ASSERT_EQ(runProgram({LUMEN_REGSVR_PATH, library_.string()}), 0);
+        // Both users read the store, whatever the umask its folder was made under.
+        std::filesystem::permissions(sandbox_.directory(), std::filesystem::perms(0755));
         std::filesystem::permissions(sandbox_.registryFile(), std::filesystem::perms(0644));
     }
 

@@ -35,8 +35,17 @@ std::vector<std::string> ScriptedTorrinAsOrdinaryUser(const fs::path& folder,
                                                       const test::ProgramCopy& copy,
                                                       const std::string& device) {
     if (geteuid() != 0) return {TORRIN_SCRIPTED_PROGRAM};
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+    // What the test made there is open to that user whatever root's umask: the folders it passes
+    // through, the configuration files and the code file it reads.
+    constexpr auto kEveryoneReads = fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::others_read;
+    constexpr auto kEveryoneEnters =
+        kEveryoneReads | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(folder, kEveryoneEnters);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink()) continue;
+        fs::permissions(entry.path(), entry.is_directory() ? kEveryoneEnters : kEveryoneReads);
+    }
     if (chown(device.c_str(), kNobody, kNobody) != 0) return {};
     // A runtime folder of that user's, else Qt makes one in /tmp and leaves it there.
     const auto runtime = folder / "runtime";
