@@ -1,16 +1,12 @@
 #pragma once
-// The registration store: the classes root of a registry, kept in one text file.
-//
-// The file lives at $LUMEN_REGISTRY when that is set (tests point it at a file of their own),
-// otherwise at $XDG_CONFIG_HOME/lumen/registry, otherwise at $HOME/.config/lumen/registry; each
-// must be an absolute path. Key paths use '\' between names; key and value names compare without
-// regard to case.
+// The registration store's key tree: the classes root of a registry, kept in the store's file
+// (StoreFile.h says where it lies and how it is read and replaced). Key paths use '\' between
+// names; key and value names compare without regard to case.
 //
 // The text is one "[key\path]" line per key, followed by its `@="default"` and `"name"="value"`
 // lines; lines may end in LF or CR LF. A key's parents exist without lines of their own. Reading
 // costs time and memory in proportion to the text, however deep its keys are nested.
 
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -54,26 +50,13 @@ private:
     Keys keys_;
 };
 
-// The store's file, or nullopt with `problem` saying why the environment names none: a relative
-// path would name another store in every working folder.
-std::optional<std::filesystem::path> registryLocation(std::string* problem = nullptr);
-
-// Reads the store; a store that does not exist yet is empty. Fails with REGDB_E_READREGDB when
-// there is no location, the system refuses its path (".." after a folder that is not there, a
-// trailing slash on a file or a missing name), or the file cannot be read or parsed.
+// Reads the store's keys; a store that does not exist yet is empty. Fails with REGDB_E_READREGDB
+// where readStoreText fails, or where the text does not hold keys and values in the store's form.
 HRESULT readRegistry(RegistryTree& tree);
 
-// Applies an edit under a lock on the store, then replaces the file in one rename, keeping its
-// mode, so readers see the store before or after the edit and two editors never lose each
-// other's keys. A store kept as a symbolic link is edited where the link points, found as the
-// kernel finds it (through linked folders too), and stays a link; a path that readRegistry
-// refuses is refused here too, before any folder or lock is made; a store kept as a hard link is
-// split from its other names, since the edit replaces the file. Root edits as the store's owner
-// would: the store, its lock and a store made new take the owner and group of the store (of its
-// folder while there is none). A store that cannot be read, that is not a regular file, or that
-// this user may not write (mode 0444, say; for root, a store its owner may not write) is left as it
-// is: REGDB_E_READREGDB or REGDB_E_WRITEREGDB. When taking the lock, writing or replacing the file
-// fails, errno says why.
+// Applies an edit to the store's keys, as editStoreText replaces its text (under the store's lock,
+// in one rename); a store whose text is not in the store's form is left as it is, with
+// REGDB_E_READREGDB.
 HRESULT updateRegistry(const std::function<void(RegistryTree&)>& edit);
 
 // What stops a reading of the store now, in words that name the store; empty when nothing does.

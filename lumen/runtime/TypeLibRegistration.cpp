@@ -131,7 +131,8 @@ HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor, LCID lcid,
     if (pptlib == nullptr) return E_POINTER;
     *pptlib = nullptr;
     RegistryTree tree;
-    if (FAILED(readRegistry(tree))) return TYPE_E_LIBNOTREGISTERED;
+    // A store that cannot be read says nothing of what is registered: its failure is passed on.
+    if (const HRESULT hr = readRegistry(tree); FAILED(hr)) return hr;
     const auto path = registeredPath(tree, versionKey(rguid, wVerMajor, wVerMinor), lcid);
     if (!path) return TYPE_E_LIBNOTREGISTERED;
     return LoadTypeLib(path->c_str(), pptlib);

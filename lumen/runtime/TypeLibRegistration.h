@@ -40,5 +40,6 @@ void removeTypeLibKeys(RegistryTree& tree, REFGUID libID, WORD wVerMajor, WORD w
 HRESULT LoadTypeLib(const char* szFile, ITypeLib** ppTLib);
 HRESULT UnRegisterTypeLib(REFGUID libID, WORD wVerMajor, WORD wVerMinor, LCID lcid);
 // Finds the library registered for the version and locale (falling back to locale 0, then to
-// any registered locale) and loads it. TYPE_E_LIBNOTREGISTERED when there is none.
+// any registered locale) and loads it. TYPE_E_LIBNOTREGISTERED when there is none; the store's
+// own failure (REGDB_E_READREGDB) when it cannot be read.
 HRESULT LoadRegTypeLib(REFGUID rguid, WORD wVerMajor, WORD wVerMinor, LCID lcid, ITypeLib** pptlib);

@@ -16,6 +16,7 @@
 #include "runtime/Activation.h"
 #include "runtime/Automation.h"
 #include "runtime/Registry.h"
+#include "runtime/StoreFile.h"
 
 namespace {
 
@@ -51,13 +52,26 @@ bool putProperty(IDispatch* object, const std::string& name, DISPID id, LONG val
     return SUCCEEDED(hr) || fail("put " + name, hr);
 }
 
+// What the runtime sees behind a failure to find or create the class or its names, in words that
+// name the file at fault; empty when it sees nothing more than the HRESULT says.
+std::string causeOf(HRESULT hr) {
+    if (hr == REGDB_E_READREGDB) return registryReadProblem();
+    if (hr == CO_E_DLLNOTFOUND || hr == CO_E_ERRORINDLL) return serverLoadProblem(CLSID_Export);
+    return {};
+}
+
+bool failWithCause(const std::string& what, HRESULT hr) {
+    const std::string cause = causeOf(hr);
+    return fail(cause.empty() ? what : what + ": " + cause, hr);
+}
+
 bool runArgument(IDispatch* object, const std::string& argument) {
     const auto equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     LPOLESTR names[] = {name.c_str()};
     DISPID id = DISPID_UNKNOWN;
     if (const HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id); FAILED(hr)) {
-        return fail("no property " + name, hr);
+        return failWithCause("no property " + name, hr);
     }
     if (equals == std::string::npos) return getProperty(object, name, id);
     const auto value = parseValue(argument.substr(equals + 1));
@@ -73,19 +87,6 @@ bool holdUntilEnter() {
     std::string line;
     std::getline(std::cin, line);
     return true;
-}
-
-// What the runtime sees behind a failure to find or create the class, in words that name the
-// file at fault; empty when it sees nothing more than the HRESULT says.
-std::string causeOf(HRESULT hr) {
-    if (hr == REGDB_E_READREGDB) return registryReadProblem();
-    if (hr == CO_E_DLLNOTFOUND || hr == CO_E_ERRORINDLL) return serverLoadProblem(CLSID_Export);
-    return {};
-}
-
-bool failWithCause(const std::string& what, HRESULT hr) {
-    const std::string cause = causeOf(hr);
-    return fail(cause.empty() ? what : what + ": " + cause, hr);
 }
 
 }  // namespace

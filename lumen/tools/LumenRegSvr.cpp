@@ -15,6 +15,7 @@
 #include "ToolOutput.h"
 #include "runtime/ElfSection.h"
 #include "runtime/Registry.h"
+#include "runtime/StoreFile.h"
 #include "runtime/Unknown.h"
 
 namespace {

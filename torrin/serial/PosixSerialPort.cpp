@@ -62,7 +62,8 @@ std::string Cause(int error, const std::filesystem::path& device) {
 // Holds the device with a lock (flock), which the system drops with the process however it ends.
 // The line is not put in exclusive mode (TIOCEXCL): that mode outlives a Torrin that was killed
 // for as long as another program keeps the line open (the simulated part does), and would refuse
-// every later Torrin. A line that another program locked or put in exclusive mode is refused.
+// every later Torrin. A line that another program locked is refused, and one it put in exclusive
+// mode too, except to root, whom the kernel lets through that mode.
 // Sets errno for the cause when it fails.
 int OpenLocked(const std::filesystem::path& device) {
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

@@ -1,7 +1,5 @@
 // Runs a simulated Vantor part on a pseudo-terminal and links it as a port of Torrin's ports
 // folder, so that Torrin can be tried without hardware.
-#include <sys/stat.h>
-
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "PortLink.h"
 #include "PtyPart.h"
 
 namespace {
@@ -39,48 +38,6 @@ const std::map<std::string, torrin::sim::LinePace> kPaces = {
     {"instant", torrin::sim::LinePace::Instant},
     {"line-rate", torrin::sim::LinePace::LineRate},
 };
-
-// Whether the link leads to the device itself (the standard library compares no devices).
-bool LeadsTo(const std::filesystem::path& link, const std::filesystem::path& device) {
-    struct stat linked {};
-    struct stat own {};
-    return ::stat(link.c_str(), &linked) == 0 && ::stat(device.c_str(), &own) == 0 &&
-           linked.st_dev == own.st_dev && linked.st_ino == own.st_ino;
-}
-
-// Links the pseudo-terminal as the port; an empty text when done, else why not. A link already
-// there is replaced only when it is stale: its device is gone, or it is the very device this part
-// was given (a part that was killed left the link, and the system gave its pseudo-terminal to this
-// one). One that leads to another device, another simulated part's or a real port's, is left alone.
-std::string LinkPort(const std::filesystem::path& ports, const std::filesystem::path& link,
-                     const std::filesystem::path& device) {
-    std::error_code error;
-    std::filesystem::create_directories(ports, error);
-    if (error) return "cannot make the ports folder " + ports.string() + ": " + error.message();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::filesystem::create_symlink(device, link, error);
-        if (error != std::errc::file_exists) break;
-        std::error_code ignored;
-        if (std::filesystem::exists(link, ignored) && !LeadsTo(link, device)) {
-            const auto used = std::filesystem::read_symlink(link, ignored);
-            return link.string() + " is taken" + (used.empty() ? "" : " by " + used.string()) +
-                   ": end the part that uses it, or choose another --port";
-        }
-        std::filesystem::remove(link, error);
-        if (error) break;
-    }
-    if (!error) return {};
-    return "cannot link " + link.string() + " to " + device.string() + ": " + error.message();
-}
-
-// Removes the link only while it is still this part's: another part or the user may have
-// linked the port anew meanwhile.
-void UnlinkPort(const std::filesystem::path& link, const std::filesystem::path& device) {
-    std::error_code ignored;
-    if (std::filesystem::read_symlink(link, ignored) == device) {
-        std::filesystem::remove(link, ignored);
-    }
-}
 
 int Usage() {
     std::cerr << "usage: torrin-sim-part [--part 812|816|832] [--port 1-4] [--ports FOLDER]"
@@ -114,10 +71,12 @@ int main(int argc, char* argv[]) {
     torrin::sim::PtyPart simulated(kParts.at(part), kPaces.at(pace));
     const auto link = ports / ("Com" + port);
     const std::filesystem::path device = simulated.DevicePath();
-    if (const auto problem = LinkPort(ports, link, device); !problem.empty()) {
-        std::cerr << "torrin-sim-part: " << problem << "\n";
+    const torrin::sim::PortLink linked(link, device);
+    if (!linked.Problem().empty()) {
+        std::cerr << "torrin-sim-part: " << linked.Problem() << "\n";
         return 1;
     }
+    if (!linked.Replaced().empty()) std::cerr << "torrin-sim-part: " << linked.Replaced() << "\n";
     std::cout << "Simulated part " << kParts.at(part).identification << " on "
               << simulated.DevicePath() << ", linked as " << link.string() << "; Ctrl-C ends it."
               << std::endl;
@@ -128,6 +87,5 @@ int main(int argc, char* argv[]) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ReportNewFrames(simulated, reported);
     }
-    UnlinkPort(link, device);
     return 0;
 }

@@ -4,11 +4,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 
 extern char** environ;
 
@@ -110,6 +112,31 @@ std::string FullImageHex() {
         text += line;
     }
     return text + ":00000001FF\r\n";
+}
+
+ProgramCopy::ProgramCopy(const std::filesystem::path& program) {
+    using std::filesystem::perms;
+    constexpr auto kEveryoneRunsIt = perms::owner_all | perms::group_read | perms::group_exec |
+                                     perms::others_read | perms::others_exec;
+    // Others may pass through the test home to their copy, whatever the umask it was made under;
+    // they may not list it.
+    std::filesystem::create_directories(TORRIN_TEST_HOME);
+    std::filesystem::permissions(TORRIN_TEST_HOME, perms::group_exec | perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::string pattern =
+        (std::filesystem::path(TORRIN_TEST_HOME) / "torrin-program-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "cannot make " + pattern);
+    }
+    folder_ = pattern;
+    path_ = folder_ / program.filename();
+    std::filesystem::copy_file(program, path_);
+    for (const auto& path : {folder_, path_}) std::filesystem::permissions(path, kEveryoneRunsIt);
+}
+
+ProgramCopy::~ProgramCopy() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }
 
 TempFolder::TempFolder() {

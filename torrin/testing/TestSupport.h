@@ -1,6 +1,6 @@
 #pragma once
 // What the downloader's tests share: recording message boxes and progress bar, a full-size HEX
-// image and a folder of its own for fixture files.
+// image, a folder of its own for fixture files and copies of programs for another user.
 
 #include <filesystem>
 #include <optional>
@@ -103,6 +103,24 @@ private:
     std::string savedLocale_;
     std::optional<std::string> savedLocPath_;
     std::string unavailable_;
+};
+
+// A copy of a program for a test that runs it as another user, readable and runnable by every
+// user whatever the umask, in a folder of its own under the build's test home: never in the
+// temporary folder, which may be mounted noexec. Removed afterwards. Whether that user can reach
+// it through the folders above is for the test to check.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(const std::filesystem::path& program);
+    ~ProgramCopy();
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
 };
 
 // A folder of its own for one test's fixture files, removed afterwards.

@@ -132,8 +132,7 @@ std::string storeText(const std::filesystem::path& store) {
 // A copy of the library whose file is gone once it is loaded: its class keys could be written,
 // its type library can no longer be read. Neither may then be registered.
 TEST_F(ExportRegistration, ARegistrationThatFailsLeavesTheStoreAsItWas) {
-    const auto copy = sandbox_.directory() / "liblumen-copy.so";
-    std::filesystem::copy_file(LUMEN_LIBRARY_PATH, copy);
+    const auto copy = sandbox_.copyForEveryone(LUMEN_LIBRARY_PATH);
     void* server = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(server, nullptr) << ::dlerror();
     std::filesystem::remove(copy);
@@ -154,7 +153,7 @@ TEST(LumenTools, ARefusedRegistrationNamesTheStoreAndTheCause) {
     const auto tool = sandbox.copyForEveryone(LUMEN_REGSVR_PATH);
     const auto library = sandbox.copyForEveryone(LUMEN_LIBRARY_PATH);
     if (!canRun(user, tool)) {
-        GTEST_SKIP() << "skipped: user " << user << " cannot enter " << sandbox.directory();
+        GTEST_SKIP() << "skipped: user " << user << " cannot reach " << sandbox.programsFolder();
     }
     const auto command = asUser(user, {tool.string(), library.string()});
     struct Case {

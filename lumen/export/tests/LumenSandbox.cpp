@@ -33,6 +33,7 @@ LumenSandbox::LumenSandbox() {
     directory_ = std::filesystem::temp_directory_path() / ("lumen-test-" + suffix);
     std::filesystem::create_directories(directory_);
     registryFile_ = directory_ / "registry";
+    programs_ = std::filesystem::path(LUMEN_TEST_HOME) / ("lumen-programs-" + suffix);
     ::setenv("LUMEN_SHM_NAME", shmName_.c_str(), 1);
     ::setenv("LUMEN_REGISTRY", registryFile_.c_str(), 1);
 }
@@ -41,15 +42,21 @@ LumenSandbox::~LumenSandbox() {
     ::shm_unlink(blockName().c_str());
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
+    std::filesystem::remove_all(programs_, ignored);
     ::unsetenv("LUMEN_SHM_NAME");
     ::unsetenv("LUMEN_REGISTRY");
 }
 
 std::filesystem::path LumenSandbox::copyForEveryone(const std::filesystem::path& file) const {
     using std::filesystem::perms;
-    const auto copy = directory_ / file.filename();
+    // Others may pass through the test home to their copy, whatever the umask it was made under;
+    // they may not list it.
+    std::filesystem::create_directories(programs_);
+    std::filesystem::permissions(programs_.parent_path(), perms::group_exec | perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    const auto copy = programs_ / file.filename();
     std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
-    for (const auto& path : {directory_, copy}) {
+    for (const auto& path : {programs_, copy}) {
         std::filesystem::permissions(path, static_cast<perms>(0755));
     }
     return copy;

@@ -22,9 +22,12 @@ public:
 
     const std::filesystem::path& directory() const { return directory_; }
     const std::filesystem::path& registryFile() const { return registryFile_; }
-    // A copy of the program or library in the sandbox's folder, which every user may enter:
-    // another user may not reach the build tree (a clone in a home of mode 0700, say).
+    // A copy of the program or library, readable and runnable by every user, in a folder of its
+    // own under the build's test home: nothing a test runs or loads lies in the temporary folder,
+    // which may be mounted noexec. Another user may still not reach it (a clone in a home of mode
+    // 0700, say): a test acting as one checks with canRun().
     std::filesystem::path copyForEveryone(const std::filesystem::path& file) const;
+    const std::filesystem::path& programsFolder() const { return programs_; }
     // The shared-memory object that holds the block of `user` (by default, of this process).
     std::string blockName(uid_t user) const;
     std::string blockName() const;
@@ -36,6 +39,7 @@ private:
     std::string shmName_;
     std::filesystem::path directory_;
     std::filesystem::path registryFile_;
+    std::filesystem::path programs_;
 };
 
 // Where a child's standard error goes: to the test's own, or into its output with the rest.
@@ -78,7 +82,7 @@ std::vector<std::string> withRedirection(const std::string& redirection,
 // The command that runs `arguments` as `user`: through setpriv, as root, when that is not the
 // user of this process.
 std::vector<std::string> asUser(uid_t user, std::vector<std::string> arguments);
-// Whether `user` can run the program at `path`; the temporary folder may be one it cannot enter.
+// Whether `user` can run the program at `path`; a folder above it may be one it cannot enter.
 bool canRun(uid_t user, const std::filesystem::path& path);
 
 constexpr std::array<std::int32_t, 16> kInitialBlock{0, 0, 0, 0, 1, 2, 3, 4,

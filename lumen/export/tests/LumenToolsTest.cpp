@@ -10,9 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "LumenSandbox.h"
@@ -58,7 +61,7 @@ void copyForAnotherMachine(const std::filesystem::path& file) {
 // look for along LD_LIBRARY_PATH, and the tool names the full path it registered.
 TEST(LumenTools, ALibraryNamedByItsFileNameIsTheFileInTheWorkingFolder) {
     LumenSandbox sandbox;
-    const auto folder = sandbox.directory() / "a folder";
+    const auto folder = sandbox.programsFolder() / "a folder";
     std::filesystem::create_directories(folder / "empty");
     std::filesystem::copy_file(LUMEN_LIBRARY_PATH, folder / "liblumen.so");
     const std::string searchPath =
@@ -103,41 +106,73 @@ TEST(LumenTools, BothToolsFindAStoreBehindALinkedFolderWhereTheSystemDoes) {
 }
 
 // Where the kernel refuses the store's path, both tools refuse it with the kernel's cause and
-// nothing is written: no store elsewhere for the client to miss, no folder, no lock.
+// nothing is written: no store elsewhere for the client to miss, no folder, no lock. The store's
+// place is given by LUMEN_REGISTRY, or it is the default place, where a link leads on.
 TEST(LumenTools, BothToolsRefuseAStorePathTheKernelRefuses) {
     LumenSandbox sandbox;
     const std::string top = sandbox.directory().string();
     std::ofstream(top + "/reg", std::ios::binary) << "[Kept]\n@=\"v\"\n";
     std::filesystem::create_symlink("missing/../st", top + "/registry");
+    std::filesystem::create_directories(top + "/config/lumen");
+    std::filesystem::create_symlink("../../store/.", top + "/config/lumen/registry");
     const std::string server = libraryPath();
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> savedConfigHome =
+        configHome ? std::optional<std::string>(configHome) : std::nullopt;
+    const std::string notThere = std::strerror(ENOENT);
+    const std::string notADirectory = std::strerror(ENOTDIR);
+    const std::string isADirectory = std::strerror(EISDIR);
     struct Case {
-        std::string store;
-        std::string refusal;  // after the store's path
+        std::string store;    // empty: the default place in the configuration folder
+        std::string refusal;  // after "registration store "
+    };
+    const auto refused = [](const std::string& path, const std::string& cause) {
+        return path + " cannot be opened: " + cause;
     };
     const Case cases[] = {
-        {top + "/nothere/../reg", " cannot be opened: No such file or directory"},
+        {top + "/nothere/../reg", refused(top + "/nothere/../reg", notThere)},
         {top + "/registry",
-         " (a link to " + top + "/missing/../st) cannot be opened: No such file or directory"},
-        {top + "/reg/", " cannot be opened: Not a directory"},
-        {top + "/trail/", " cannot be opened: Is a directory"},
+         refused(top + "/registry (a link to " + top + "/missing/../st)", notThere)},
+        {top + "/reg/", refused(top + "/reg/", notADirectory)},
+        {top + "/reg/.", refused(top + "/reg/.", notADirectory)},
+        {top + "/trail/", refused(top + "/trail/", isADirectory)},
+        {top + "/store/.", refused(top + "/store/.", isADirectory)},
+        {top + "/store//.", refused(top + "/store//.", isADirectory)},
+        {top + "/nothere/sub/.", refused(top + "/nothere/sub/.", isADirectory)},
+        {top + "/trail/./.", refused(top + "/trail/./.", isADirectory)},
+        {"", refused(top + "/config/lumen/registry (a link to " + top + "/store/.)", isADirectory)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.store);
-        ::setenv("LUMEN_REGISTRY", c.store.c_str(), 1);
-        const std::string refused = "registration store " + c.store + c.refusal;
-        EXPECT_EQ(run({LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH}, 1),
-                  "lumen-regsvr: DllRegisterServer in " + server +
-                      " failed: 0x80040150: " + refused + '\n');
-        EXPECT_EQ(
-            run({LUMEN_CLIENT_PATH, "NewUpdate"}, 1),
-            "lumen-client: cannot look up ProgID Lumen.Export: " + refused + ": 0x80040150\n");
+        if (c.store.empty()) {
+            ::unsetenv("LUMEN_REGISTRY");
+            ::setenv("XDG_CONFIG_HOME", (top + "/config").c_str(), 1);
+        } else {
+            ::setenv("LUMEN_REGISTRY", c.store.c_str(), 1);
+        }
+        const std::string cause = "registration store " + c.refusal;
+        for (const char* entry : {"DllRegisterServer", "DllUnregisterServer"}) {
+            std::vector<std::string> command{LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH};
+            if (entry == std::string("DllUnregisterServer"))
+                command.insert(command.begin() + 1, "-u");
+            EXPECT_EQ(run(command, 1), "lumen-regsvr: " + std::string(entry) + " in " + server +
+                                           " failed: 0x80040150: " + cause + '\n');
+        }
+        EXPECT_EQ(run({LUMEN_CLIENT_PATH, "NewUpdate"}, 1),
+                  "lumen-client: cannot look up ProgID Lumen.Export: " + cause + ": 0x80040150\n");
+    }
+    if (savedConfigHome) {
+        ::setenv("XDG_CONFIG_HOME", savedConfigHome->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
     }
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(top)) {
-        left.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+        left.push_back(entry.path().lexically_relative(top));
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"reg", "registry"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"config", "config/lumen", "config/lumen/registry",
+                                              "reg", "registry"}));
     EXPECT_EQ(textOf(top + "/reg"), "[Kept]\n@=\"v\"\n");
 }
 
@@ -157,7 +192,7 @@ TEST(LumenTools, RootRegisteringIntoAUsersStoreLeavesItTheUsers) {
     const auto tool = sandbox.copyForEveryone(LUMEN_REGSVR_PATH);
     const auto library = sandbox.copyForEveryone(LUMEN_LIBRARY_PATH);
     if (!canRun(65534, tool)) {
-        GTEST_SKIP() << "skipped: user 65534 cannot enter " << sandbox.directory();
+        GTEST_SKIP() << "skipped: user 65534 cannot reach " << sandbox.programsFolder();
     }
     const std::string server = std::filesystem::canonical(library).string();
     EXPECT_EQ(run({tool.string(), library.string()}, 0),
@@ -202,12 +237,13 @@ TEST(LumenTools, AnEditThatFailsNamesItsCause) {
          {"/usr/bin/prlimit", "--fsize=100"},
          false,
          false,
-         " could not be edited: File too large (files of this process are limited to 100 bytes)"},
+         " could not be edited: " + std::string(std::strerror(EFBIG)) +
+             " (files of this process are limited to 100 bytes)"},
         {"a lock file that is a folder",
          {},
          false,
          true,
-         ": its lock " + store.string() + ".lock cannot be taken: Is a directory"},
+         ": its lock " + store.string() + ".lock cannot be taken: " + std::strerror(EISDIR)},
         {"a full file system",
          {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
           "mount -t tmpfs -o size=64k lumen \"${0%/*}\" || exit 99; "
@@ -215,13 +251,14 @@ TEST(LumenTools, AnEditThatFailsNamesItsCause) {
           store},
          true,
          false,
-         " could not be edited: No space left on device"},
+         " could not be edited: " + std::string(std::strerror(ENOSPC))},
         {"a file mounted in the store's place",
          {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
           "mount --bind \"$0.elsewhere\" \"$0\" || exit 99; exec \"$@\"", store},
          true,
          false,
-         " could not be replaced, as a file is mounted in its place: Device or resource busy"},
+         " could not be replaced, as a file is mounted in its place: " +
+             std::string(std::strerror(EBUSY))},
     };
     const bool mounts = privateMountsAvailable(sandbox.directory());
     for (const Case& c : cases) {
@@ -349,10 +386,9 @@ TEST(LumenTools, OutputThatCannotBeWrittenFailsTheToolWithAMessage) {
     ASSERT_TRUE(run({LUMEN_REGSVR_PATH, LUMEN_LIBRARY_PATH}, 0).ends_with(" succeeded.\n"));
     struct Output {
         const char* redirection;
-        const char* cause;
+        std::string cause;
     };
-    const Output outputs[] = {{">/dev/full", "No space left on device"},
-                              {">&-", "Bad file descriptor"}};
+    const Output outputs[] = {{">/dev/full", std::strerror(ENOSPC)}, {">&-", std::strerror(EBADF)}};
     const std::vector<std::string> commands[] = {
         {LUMEN_CLIENT_PATH, "X_AxisSensorValue0", "NewUpdate"},
         {LUMEN_CLIENT_PATH, "--hold", "NewUpdate=1"},

@@ -179,9 +179,12 @@ protected:
         library_ = sandbox_.copyForEveryone(LUMEN_LIBRARY_PATH);
         client_ = sandbox_.copyForEveryone(LUMEN_CLIENT_PATH);
         if (!canRun(kFirst, client_)) {
-            GTEST_SKIP() << "skipped: user " << kFirst << " cannot enter " << sandbox_.directory();
+            GTEST_SKIP() << "skipped: user " << kFirst << " cannot reach "
+                         << sandbox_.programsFolder();
         }
         ASSERT_EQ(runProgram({LUMEN_REGSVR_PATH, library_.string()}), 0);
+        // Both users read the store, whatever the umask its folder was made under.
+        std::filesystem::permissions(sandbox_.directory(), std::filesystem::perms(0755));
         std::filesystem::permissions(sandbox_.registryFile(), std::filesystem::perms(0644));
     }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "LumenSandbox.h"
@@ -108,7 +109,7 @@ ls /dev/shm
                          &output, ChildErrors::InOutput),
               0);
     const std::string full = "lumen: shared block " + sandbox_.blockName() +
-                             " cannot be created: No space left on device\n";
+                             " cannot be created: " + std::strerror(ENOSPC) + '\n';
     EXPECT_EQ(output, full + kCreateFailed + "status 1\n" + full + "DllRegisterServer in " +
                           LUMEN_LIBRARY_PATH + " succeeded.\nstatus 0\nfiller\n" +
                           "X_AxisSensorValue0=1\nstatus 0\n");
@@ -126,8 +127,13 @@ TEST_F(SharedBlockHost, ALoadWithAlmostNoDescriptorFreeWorksOrFailsAtOnce) {
     if (!installed("/usr/bin/prlimit") || !installed("/usr/bin/timeout")) {
         GTEST_SKIP() << "skipped: needs prlimit and timeout";
     }
-    const std::string refusal = "lumen: shared block " + sandbox_.blockName() + " cannot be ";
-    const std::string cause = ": Too many open files\n" + std::string(kCreateFailed);
+    // Walking the store's path takes a descriptor or two; the block's takes its own.
+    const std::string tooMany = std::strerror(EMFILE);
+    const std::string blockRefusal = "lumen: shared block " + sandbox_.blockName() + " cannot be ";
+    const std::string blockCause = ": " + tooMany + '\n' + kCreateFailed;
+    const std::string storeRefusal = "lumen-client: ";
+    const std::string storeCause = "registration store " + sandbox_.registryFile().string() +
+                                   " cannot be opened: " + tooMany + ": 0x80040150\n";
     bool refused = false;
     bool loaded = false;
     for (int limit = 4; limit <= 16 && !loaded; ++limit) {
@@ -145,9 +151,11 @@ TEST_F(SharedBlockHost, ALoadWithAlmostNoDescriptorFreeWorksOrFailsAtOnce) {
             continue;
         }
         EXPECT_EQ(status, 1) << output;
-        EXPECT_TRUE(output.starts_with(refusal) && output.ends_with(cause) &&
-                    std::ranges::count(output, '\n') == 2)
-            << output;
+        const bool block = output.starts_with(blockRefusal) && output.ends_with(blockCause) &&
+                           std::ranges::count(output, '\n') == 2;
+        const bool store = output.starts_with(storeRefusal) && output.ends_with(storeCause) &&
+                           std::ranges::count(output, '\n') == 1;
+        EXPECT_TRUE(block || store) << output;
         refused = true;
     }
     EXPECT_TRUE(refused) << "no limit left the load too few descriptors";
@@ -169,7 +177,7 @@ TEST_F(SharedBlockHost, UnderALimitOfThreeWithStreamsClosedTheCauseIsTheLimit) {
               1);
     EXPECT_EQ(output, "lumen-client: cannot look up ProgID Lumen.Export: registration store " +
                           sandbox_.registryFile().string() +
-                          " cannot be read: Too many open files: 0x80040150\n");
+                          " cannot be opened: " + std::strerror(EMFILE) + ": 0x80040150\n");
 }
 
 // A session's clean-up or a user emptying /dev/shm removes the name while a process holds the

@@ -87,8 +87,9 @@ TEST(StoreDescriptors, UnderALimitOfThreeTheCauseIsTooManyOpenFiles) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(seen, "Too many open files\nregistration store " + store.string() +
-                        " cannot be read: Too many open files");
+    const std::string tooMany = std::strerror(EMFILE);
+    EXPECT_EQ(seen,
+              tooMany + "\nregistration store " + store.string() + " cannot be opened: " + tooMany);
     ::unsetenv("LUMEN_REGISTRY");
     std::filesystem::remove(store);
 }

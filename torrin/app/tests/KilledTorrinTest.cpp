@@ -28,33 +28,39 @@ constexpr uid_t kNobody = 65534;
 
 // The command that runs the scripted Torrin as an ordinary user, whom a line left in exclusive
 // mode would refuse (root passes it). Run as root, the tests run it as the user nobody, from a
-// copy in the folder, with the line given to that user. Empty when that user cannot run it there
-// (a private temporary folder above it, no setpriv).
+// copy that user may run (in the build's test home, as the temporary folder may be mounted
+// noexec), with the line given to that user. Empty when that user cannot run it or reach the
+// program folder (a private folder above either, no setpriv).
 std::vector<std::string> ScriptedTorrinAsOrdinaryUser(const fs::path& folder,
+                                                      const test::ProgramCopy& copy,
                                                       const std::string& device) {
     if (geteuid() != 0) return {TORRIN_SCRIPTED_PROGRAM};
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
-    const auto copy = folder / "torrin_scripted";
-    fs::copy_file(TORRIN_SCRIPTED_PROGRAM, copy);
+    // What the test made there is open to that user whatever root's umask: the folders it passes
+    // through, the configuration files and the code file it reads.
+    constexpr auto kEveryoneReads = fs::perms::owner_read | fs::perms::owner_write |
+                                    fs::perms::group_read | fs::perms::others_read;
+    constexpr auto kEveryoneEnters =
+        kEveryoneReads | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(folder, kEveryoneEnters);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink()) continue;
+        fs::permissions(entry.path(), entry.is_directory() ? kEveryoneEnters : kEveryoneReads);
+    }
     if (chown(device.c_str(), kNobody, kNobody) != 0) return {};
     // A runtime folder of that user's, else Qt makes one in /tmp and leaves it there.
     const auto runtime = folder / "runtime";
     fs::create_directory(runtime);
     fs::permissions(runtime, fs::perms::owner_all);
     if (chown(runtime.c_str(), kNobody, kNobody) != 0) return {};
-    const std::vector<std::string> asNobody{"setpriv",
-                                            "--reuid=65534",
-                                            "--regid=65534",
-                                            "--clear-groups",
-                                            "env",
-                                            "XDG_RUNTIME_DIR=" + runtime.string()};
+    const std::vector<std::string> asNobody{"setpriv",       "--reuid=65534",
+                                            "--regid=65534", "--clear-groups",
+                                            "env",           "XDG_RUNTIME_DIR=" + runtime.string()};
     auto probe = asNobody;
-    probe.insert(probe.end(), {"test", "-x", copy.string()});
+    probe.insert(probe.end(), {"test", "-x", copy.Path().string(), "-a", "-x", folder.string()});
     test::BackgroundProgram reach(folder, "reach", probe);
     if (reach.Ended() != 0) return {};
     auto command = asNobody;
-    command.push_back(copy.string());
+    command.push_back(copy.Path().string());
     return command;
 }
 
@@ -99,10 +105,12 @@ TEST(KilledTorrin, NextTorrinOfAnOrdinaryUserReachesThePart) {
         fs::create_directory(folder.Path() / "Ports");
         fs::create_symlink(part.DevicePath(), folder.Path() / "Ports" / "Com1");
         const auto hex = folder.Write("code.hex", test::FullImageHex());
-        const auto torrin = ScriptedTorrinAsOrdinaryUser(folder.Path(), part.DevicePath());
+        const test::ProgramCopy scripted(TORRIN_SCRIPTED_PROGRAM);
+        const auto torrin =
+            ScriptedTorrinAsOrdinaryUser(folder.Path(), scripted, part.DevicePath());
         if (torrin.empty()) {
             GTEST_SKIP() << "skipped: cannot run a program as the user nobody (setpriv) from "
-                         << folder.Path();
+                         << scripted.Path().parent_path() << " in " << folder.Path();
         }
         const std::string programFolder = folder.Path().string();
 
