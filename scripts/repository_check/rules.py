@@ -379,7 +379,7 @@ class TesselSeamsInPlatform:
             r"QEventLoop::.*|Q(?:Core|Gui)?Application::(?:exec|processEvents|sendPostedEvents)"
             r"\(.*"),
         "the program's end": re.compile(
-            r"(?:exit|_exit|_Exit|quick_exit|abort|std::terminate\(\)|raise|kill|qFatal)"
+            r"(?:exit|_exit|_Exit|quick_exit|abort|std::terminate\(\)|raise|qFatal)"
             r"(?:\(.*)?|Q(?:Core|Gui)?Application::(?:quit|exit)\(.*|QMessageLogger::fatal\(.*"),
         "a wait or a timer": re.compile(
             r"(?:sleep|usleep|nanosleep|clock_nanosleep)(?:\(.*)?|std::this_thread::__sleep_for"
