@@ -51,8 +51,9 @@ protected:
     // Runs the checks in a child process on a small disk of its own; the bits of those that
     // failed are left in failures_. Skips the test where no small disk can be mounted.
     void RunOnASmallDisk(Checks checks) {
-        char name[] = "/tmp/tessel-disk-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
+        // In the tests' own temporary folder, which the next run clears should this one be killed.
+        std::string name = std::filesystem::temp_directory_path() / "tessel-disk-XXXXXX";
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
         const std::filesystem::path disk = name;
         const pid_t child = ::fork();
         if (child == 0) MountAndCheck(disk, checks);
