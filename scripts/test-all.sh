@@ -6,6 +6,9 @@
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 scripts/install-deps.sh || exit 1
+# The plain build's tests run in German, whose messages and decimal comma fail a test tied to
+# English text or to a decimal point; the other stages run in the user's language.
+readonly test_locale=de_DE.UTF-8
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 # The build lists each test program's tests by starting it; without a login's runtime folder
@@ -40,7 +43,7 @@ run_tests() {
 plain_tests() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
         cmake --build build -j "$jobs" &&
-        run_tests build
+        LC_ALL=$test_locale LANGUAGE= run_tests build
 }
 
 sanitizer_build() {
