@@ -5,6 +5,7 @@
 # that one run shows all that is wrong; the end names the stages that failed.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
+scripts/check-clone-path.sh test-all.sh || exit 2
 scripts/install-deps.sh || exit 1
 # The plain build's tests run in German, whose messages and decimal comma fail a test tied to
 # English text or to a decimal point; the other stages run in the user's language.
