@@ -19,6 +19,11 @@ cleanup() {
     for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
+# A stop ends the script through its exit, which stops the programs: those started under
+# `timeout` sit in a process group of their own, which a stop of this one does not reach.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 shots=0
 shot() {

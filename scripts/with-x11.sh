@@ -23,6 +23,11 @@ cleanup() {
     rm -rf "$folder"
 }
 trap cleanup EXIT
+# A stop ends the script through its exit, which clears up; bash runs no exit trap of its own
+# when Ctrl-C ends it.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 readonly start_limit=60 # seconds that the server and the window manager may each take
 
