@@ -14,37 +14,38 @@ readonly test_locale=de_DE.UTF-8
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-# Each step runs as a job, a process group of its own, which the terminal's Ctrl-C does not
+# Each stage runs as a job, a process group of its own, which the terminal's Ctrl-C does not
 # reach: the script alone takes a stop, at once even while it waits, and passes it on to the
 # job. The job's programs have ended when the run ends, so that nothing they clear is left.
-job=
+group=
 current=
 run_as_job() {
     local status=0
     set -m
     "$@" </dev/null &
-    job=$!
+    group=$!
     set +m
-    wait "$job" || status=$?
-    job=
+    wait "$group" || status=$?
+    group=
     return "$status"
 }
 stop() {
     local signal=$1
     # A second stop while the job winds down ends it outright.
-    trap '[[ -n $job ]] && kill -s KILL -- "-$job" 2>/dev/null' INT TERM HUP
+    trap '[[ -n $group ]] && kill -s KILL -- "-$group" 2>/dev/null' INT TERM HUP
     echo "test-all: stopped by SIG$signal${current:+ during \"$current\"}" >&2
-    if [[ -n $job ]]; then
-        kill -s "$signal" -- "-$job" 2>/dev/null
-        wait "$job"
+    if [[ -n $group ]]; then
+        kill -s "$signal" -- "-$group" 2>/dev/null
+        wait "$group"
     fi
     trap - "$signal"
     kill -s "$signal" $$
 }
 for signal in INT TERM HUP; do trap "stop $signal" "$signal"; done
 
+# The set-up runs in the foreground, where sudo can ask for a password.
 current="set-up"
-run_as_job scripts/install-deps.sh || exit 1
+scripts/install-deps.sh || exit 1
 # The build lists each test program's tests by starting it; without a login's runtime folder
 # Qt would make one in /tmp. It gets one in the build folder instead.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
