@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "FolderNobodyReaches.h"
+
 namespace tessel::testing {
 
 namespace {
@@ -38,15 +40,11 @@ OrdinaryUser::~OrdinaryUser() {
     RemoveFolder();
 }
 
-// Made by the user the tests run as, before any switch: root's temporary folder is closed to
-// nobody's writes.
+// Made by the user the tests run as, before any switch, and given to nobody after.
 void OrdinaryUser::MakeFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "tessel-user-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) {
+    folder_ = MakeFolderNobodyReaches("tessel-user-");
+    if (folder_.empty())
         failure_ = std::string("cannot make a folder of the user's: ") + std::strerror(errno);
-        return;
-    }
-    folder_ = name;
 }
 
 void OrdinaryUser::BecomeNobody() {

@@ -2,9 +2,8 @@
 // Tests of the user's files run as an ordinary user: root may write any file, so a test run by
 // root takes the identity of the user "nobody" (and its group) for the lifetime of the object,
 // keeping root as the saved identity it returns to. Run by an ordinary user, it keeps the
-// user's identity. Either way the user gets a folder of its own in the temporary folder (the
-// tests' own, below the build), removed with the object; where nobody cannot reach it (a clone
-// in root's home, a umask of 027), Failure() says so.
+// user's identity. Either way the user gets a folder of its own (FolderNobodyReaches.h),
+// removed with the object.
 
 #include <sys/types.h>
 
