@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "FolderNobodyReaches.h"
+#include "TmpFolder.h"
 
 namespace tessel::testing {
 
@@ -42,7 +42,7 @@ OrdinaryUser::~OrdinaryUser() {
 
 // Made by the user the tests run as, before any switch, and given to nobody after.
 void OrdinaryUser::MakeFolder() {
-    folder_ = MakeFolderNobodyReaches("tessel-user-");
+    folder_ = MakeTmpFolder("tessel-user-");
     if (folder_.empty())
         failure_ = std::string("cannot make a folder of the user's: ") + std::strerror(errno);
 }

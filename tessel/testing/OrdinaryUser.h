@@ -2,7 +2,7 @@
 // Tests of the user's files run as an ordinary user: root may write any file, so a test run by
 // root takes the identity of the user "nobody" (and its group) for the lifetime of the object,
 // keeping root as the saved identity it returns to. Run by an ordinary user, it keeps the
-// user's identity. Either way the user gets a folder of its own (FolderNobodyReaches.h),
+// user's identity. Either way the user gets a folder of its own in /tmp (TmpFolder.h),
 // removed with the object.
 
 #include <sys/types.h>

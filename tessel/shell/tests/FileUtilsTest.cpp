@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "FileUtils.h"
-#include "FolderNobodyReaches.h"
+#include "TmpFolder.h"
 
 namespace tessel {
 namespace {
@@ -36,7 +36,7 @@ protected:
     // leaves open are open to the other user that searches them.
     void SetUp() override {
         umask_ = umask(022);
-        root_ = testing::MakeFolderNobodyReaches("fileutils-");
+        root_ = testing::MakeTmpFolder("fileutils-");
         ASSERT_FALSE(root_.empty());
         fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read |

@@ -1,4 +1,4 @@
-#include "FolderNobodyReaches.h"
+#include "TmpFolder.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -40,10 +40,10 @@ int StartWatcher() {
         ::dup2(nowhere, STDERR_FILENO);
         const char started = 1;
         if (::write(ready[1], &started, 1) != 1) ::_exit(1);
-        // The folder's path, then the end of the line.
+        // The folder's path, then the end of the line. Folders a test closed are opened again.
         ::execl("/bin/sh", "sh", "-c",
-                "IFS= read -r folder && read -r end; "
-                "[ -n \"$folder\" ] && exec rm -rf -- \"$folder\"",
+                "IFS= read -r folder && read -r end; [ -n \"$folder\" ] || exit; "
+                "chmod -R u+rwX -- \"$folder\"; exec rm -rf -- \"$folder\"",
                 nullptr);
         ::_exit(127);
     }
@@ -63,23 +63,19 @@ int StartWatcher() {
 
 }  // namespace
 
-std::filesystem::path MakeFolderNobodyReaches(const std::string& prefix) {
-    const bool root = ::geteuid() == 0;
-    const std::filesystem::path base = root ? "/tmp" : std::filesystem::temp_directory_path();
+std::filesystem::path MakeTmpFolder(const std::string& prefix) {
     // The watcher first: a folder is made only once its removal is assured.
-    const int watcher = root ? StartWatcher() : -1;
-    if (root && watcher < 0) return {};
-    std::string name = (base / (prefix + "XXXXXX")).string();
+    const int watcher = StartWatcher();
+    if (watcher < 0) return {};
+    std::string name = "/tmp/" + prefix + "XXXXXX";
     if (::mkdtemp(name.data()) == nullptr) return {};
-    if (root) {
-        const std::string told = name + "\n";
-        if (::send(watcher, told.data(), told.size(), MSG_NOSIGNAL) !=
-            static_cast<ssize_t>(told.size())) {
-            const int error = errno;
-            ::rmdir(name.c_str());
-            errno = error;
-            return {};
-        }
+    const std::string told = name + "\n";
+    if (::send(watcher, told.data(), told.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(told.size())) {
+        const int error = errno;
+        ::rmdir(name.c_str());
+        errno = error;
+        return {};
     }
     return name;
 }
