@@ -17,12 +17,14 @@ export QT_QPA_PLATFORM=offscreen
 # Each stage runs as a job, a process group of its own, which the terminal's Ctrl-C does not
 # reach: the script alone takes a stop, at once even while it waits, and passes it on to the
 # job. The job's programs have ended when the run ends, so that nothing they clear is left.
+# Their output reaches the terminal through relays in the job, which the stop ends too: what
+# the programs say on being stopped (make's "Interrupt") is not shown, the stop's one line is.
 group=
 current=
 run_as_job() {
     local status=0
     set -m
-    "$@" </dev/null &
+    ("$@" </dev/null 2> >(cat >&2) | cat) &
     group=$!
     set +m
     wait "$group" || status=$?
