@@ -249,8 +249,11 @@ torrin_reset_and_download() {
     printf ':03000000020030CB\r\n:00000001FF\r\n' >"$out/small.hex"
 
     # Started in the run's folder, where its file dialog opens: the file is typed by its name,
-    # since xdotool cannot type every letter that the build's path may hold.
-    start torrin.log env -C "$out" "$build/torrin-program/torrin"
+    # since xdotool cannot type every letter that the build's path may hold. The script steps
+    # into the folder itself: env would take a program's path that holds a "=" for a variable.
+    cd "$out"
+    start torrin.log "$build/torrin-program/torrin"
+    cd - >/dev/null
     local program=$last_pid
     torrin=$(wait_window '^Torrin$')
     wait_heard I
