@@ -19,8 +19,8 @@ cleanup() {
     for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-# A stop ends the script through its exit, which stops the programs: those started under
-# `timeout` sit in a process group of their own, which a stop of this one does not reach.
+# A stop ends the script through its exit, which ends the programs: started in the background,
+# they ignore Ctrl-C, and those under `timeout` sit in a process group of their own.
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP

@@ -23,8 +23,8 @@ cleanup() {
     rm -rf "$folder"
 }
 trap cleanup EXIT
-# A stop ends the script through its exit, which clears up; bash runs no exit trap of its own
-# when Ctrl-C ends it.
+# A stop ends the script through its exit, which ends the X server and the window manager:
+# started in the background, they ignore Ctrl-C, and bash runs no exit trap when Ctrl-C ends it.
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
