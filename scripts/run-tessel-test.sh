@@ -108,7 +108,7 @@ refused_folder 'a\b' 'a backslash (\)'
 refused_folder 'a;b' 'a semicolon (;)'
 refused_folder 'a"b' 'a double quote (")'
 refused_folder 'a${b}' 'a dollar sign before a brace (${)'
-refused_folder 'a$(b)' 'a dollar sign before a parenthesis ($()'
+refused_folder 'a$(b)' 'a "$(" closed by a ")"'
 refused_folder 'a#b' 'a number sign (#)'
 refused_folder 'a<b' 'a less-than sign (<)'
 refused_folder 'a>b' 'a greater-than sign (>)'
@@ -120,7 +120,7 @@ refused_folder $'a\rb' 'a carriage return'
 refused_folder 'a[b' 'a "[" without a "]" after it'
 refused_folder 'a]b[c' 'a "]" without a "[" before it'
 
-accepted_folder="$work/x\$HOME y z Übung 'n' & (x) [y] %*?=!{}~^\`"
+accepted_folder="$work/x\$HOME y z Übung 'n' & (x) [y] %*?=!{}~^\`\$("
 copy_into "$accepted_folder"
 "$accepted_folder/scripts/run-tessel.sh" >/dev/null 2>&1
 [ $? -eq 7 ] || fail "a clone in '$accepted_folder' did not reach the install step"
