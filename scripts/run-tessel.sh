@@ -2,7 +2,8 @@
 # Builds Tessel with the simulated board and starts it. The options choose the simulated
 # board's scenario: each sets one SIMBOARD_* variable, which the board reads when the program
 # loads it (usb-drivers/README.md). Each value is checked here first, by the rules the board
-# applies, so that a mistyped one is refused before anything is installed or built.
+# applies, so that a mistyped one is refused before anything is installed or built, as is a
+# clone whose path the build's tools cannot take.
 set -euo pipefail
 
 usage() {
@@ -98,6 +99,7 @@ while [ $# -gt 0 ]; do
 done
 
 cd "$(dirname "$0")/.."
+scripts/check-clone-path.sh run-tessel.sh || exit 2
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$(nproc)" --target tessel

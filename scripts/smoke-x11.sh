@@ -19,6 +19,11 @@ cleanup() {
     for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 trap cleanup EXIT
+# A stop ends the script through its exit, which ends the programs: started in the background,
+# they ignore Ctrl-C, and those under `timeout` sit in a process group of their own.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 shots=0
 shot() {
@@ -244,8 +249,11 @@ torrin_reset_and_download() {
     printf ':03000000020030CB\r\n:00000001FF\r\n' >"$out/small.hex"
 
     # Started in the run's folder, where its file dialog opens: the file is typed by its name,
-    # since xdotool cannot type every letter that the build's path may hold.
-    start torrin.log env -C "$out" "$build/torrin-program/torrin"
+    # since xdotool cannot type every letter that the build's path may hold. The script steps
+    # into the folder itself: env would take a program's path that holds a "=" for a variable.
+    cd "$out"
+    start torrin.log "$build/torrin-program/torrin"
+    cd - >/dev/null
     local program=$last_pid
     torrin=$(wait_window '^Torrin$')
     wait_heard I

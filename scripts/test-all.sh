@@ -2,18 +2,57 @@
 # Builds everything twice (plain, and under AddressSanitizer + UndefinedBehaviorSanitizer) and
 # runs every test headless; then every fuzz target for a short while and a short run of the
 # sanitized programs under a real X server. Every stage runs even when one before it fails, so
-# that one run shows all that is wrong; the end names the stages that failed.
+# that one run shows all that is wrong; the end names the stages that failed. A stop (Ctrl-C,
+# SIGTERM, SIGHUP, `timeout`) ends the run at once, with one line and the signal's status.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
-scripts/install-deps.sh || exit 1
+scripts/check-clone-path.sh test-all.sh || exit 2
+
+# The plain build's tests run in German, whose messages and decimal comma fail a test tied to
+# English text or to a decimal point; the other stages run in the user's language.
+readonly test_locale=de_DE.UTF-8
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+
+# Each stage runs as a job, a process group of its own, which the terminal's Ctrl-C does not
+# reach: the script alone takes a stop, at once even while it waits, and passes it on to the
+# job. The job's programs have ended when the run ends, so that nothing they clear is left.
+# Their output reaches the terminal through relays in the job, which the stop ends too: what
+# the programs say on being stopped (make's "Interrupt") is not shown, the stop's one line is.
+group=
+current=
+run_as_job() {
+    local status=0
+    set -m
+    ("$@" </dev/null 2> >(cat >&2) | cat) &
+    group=$!
+    set +m
+    wait "$group" || status=$?
+    group=
+    return "$status"
+}
+stop() {
+    local signal=$1
+    # A second stop while the job winds down ends it outright.
+    trap '[[ -n $group ]] && kill -s KILL -- "-$group" 2>/dev/null' INT TERM HUP
+    echo "test-all: stopped by SIG$signal${current:+ during \"$current\"}" >&2
+    if [[ -n $group ]]; then
+        kill -s "$signal" -- "-$group" 2>/dev/null
+        wait "$group"
+    fi
+    trap - "$signal"
+    kill -s "$signal" $$
+}
+for signal in INT TERM HUP; do trap "stop $signal" "$signal"; done
+
+# The set-up runs in the foreground, where sudo can ask for a password.
+current="set-up"
+scripts/install-deps.sh || exit 1
 # The build lists each test program's tests by starting it; without a login's runtime folder
-# Qt would make one in /tmp and leave it there.
+# Qt would make one in /tmp. It gets one in the build folder instead.
 if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-    XDG_RUNTIME_DIR=$(mktemp -d) || exit 1
-    export XDG_RUNTIME_DIR
-    trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+    export XDG_RUNTIME_DIR=$PWD/build/listing-runtime
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR" || exit 1
 fi
 
 failed=()
@@ -21,12 +60,12 @@ failed=()
 rm -f build/Testing/ctest-output.log build-asan/Testing/ctest-output.log
 # Runs a stage and succeeds when it passes; a failure is noted and the run goes on.
 stage() {
-    local name=$1
+    current=$1
     shift
-    echo "==== test-all: $name"
-    "$@" && return 0
-    echo "==== test-all: $name FAILED"
-    failed+=("$name")
+    echo "==== test-all: $current"
+    run_as_job "$@" && return 0
+    echo "==== test-all: $current FAILED"
+    failed+=("$current")
     return 1
 }
 
@@ -40,7 +79,7 @@ run_tests() {
 plain_tests() {
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
         cmake --build build -j "$jobs" &&
-        run_tests build
+        LC_ALL=$test_locale LANGUAGE= run_tests build
 }
 
 sanitizer_build() {

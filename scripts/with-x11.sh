@@ -23,6 +23,11 @@ cleanup() {
     rm -rf "$folder"
 }
 trap cleanup EXIT
+# A stop ends the script through its exit, which ends the X server and the window manager:
+# started in the background, they ignore Ctrl-C, and bash runs no exit trap when Ctrl-C ends it.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
 
 readonly start_limit=60 # seconds that the server and the window manager may each take
 

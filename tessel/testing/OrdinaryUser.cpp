@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "TmpFolder.h"
+
 namespace tessel::testing {
 
 namespace {
@@ -18,22 +20,31 @@ constexpr gid_t kNogroup = 65534;
 }  // namespace
 
 OrdinaryUser::OrdinaryUser() {
-    if (::geteuid() == 0) BecomeNobody();
-    if (!failure_.empty()) return;
-    char name[] = "/tmp/tessel-user-XXXXXX";
-    if (::mkdtemp(name) == nullptr) {
-        failure_ = std::string("cannot make a folder of the user's: ") + std::strerror(errno);
+    MakeFolder();
+    if (!failure_.empty() || ::geteuid() != 0) return;
+    if (::chown(folder_.c_str(), kNobody, kNogroup) != 0) {
+        failure_ =
+            "cannot give " + folder_.string() + " to the user nobody: " + std::strerror(errno);
         return;
     }
-    folder_ = name;
+    BecomeNobody();
+    // The real user is nobody now, whom access() asks for.
+    if (switched_ && ::access(folder_.c_str(), R_OK | W_OK | X_OK) != 0) {
+        failure_ = "the user nobody cannot reach " + folder_.string() + ": " + std::strerror(errno);
+        ReturnToRoot();
+    }
 }
 
 OrdinaryUser::~OrdinaryUser() {
+    ReturnToRoot();
     RemoveFolder();
-    if (!switched_) return;
-    ::setresuid(0, 0, 0);
-    ::setresgid(0, 0, 0);
-    ::setgroups(rootGroups_.size(), rootGroups_.data());
+}
+
+// Made by the user the tests run as, before any switch, and given to nobody after.
+void OrdinaryUser::MakeFolder() {
+    folder_ = MakeTmpFolder("tessel-user-");
+    if (folder_.empty())
+        failure_ = std::string("cannot make a folder of the user's: ") + std::strerror(errno);
 }
 
 void OrdinaryUser::BecomeNobody() {
@@ -49,6 +60,14 @@ void OrdinaryUser::BecomeNobody() {
         return;
     }
     switched_ = true;
+}
+
+void OrdinaryUser::ReturnToRoot() {
+    if (!switched_) return;
+    ::setresuid(0, 0, 0);
+    ::setresgid(0, 0, 0);
+    ::setgroups(rootGroups_.size(), rootGroups_.data());
+    switched_ = false;
 }
 
 std::filesystem::path OrdinaryUser::ReadOnlyFile(const std::string& name,

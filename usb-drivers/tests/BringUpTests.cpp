@@ -25,8 +25,8 @@ class BringUpTest : public SimBoardTest {
 protected:
     void SetUp() override {
         SimBoardTest::SetUp();
-        char pattern[] = "/tmp/simboard-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "simboard-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder = pattern;
     }
     void TearDown() override {

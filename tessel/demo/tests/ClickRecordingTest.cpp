@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
+#include <sys/un.h>
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -73,6 +75,15 @@ public:
     // Empty when the server runs; else why it could not start.
     QString Start() {
         if (!dir_.isValid()) return "no temporary folder";
+        // A socket's address holds a path of so many bytes: the server would bind a longer one
+        // cut short, where a new server finds the old socket in its way.
+        const QByteArray socket = QFile::encodeName(RuntimePath() + "/native");
+        if (socket.size() >= static_cast<qsizetype>(sizeof(sockaddr_un::sun_path)))
+            return QString(
+                       "its socket %1 would be longer than the %2 bytes a socket's address "
+                       "holds; a clone in a shorter path runs the test")
+                .arg(QFile::decodeName(socket))
+                .arg(sizeof(sockaddr_un::sun_path) - 1);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME"})
             environment.insert(name, dir_.path());
@@ -161,7 +172,8 @@ private:
                info.exitCode() == 0;
     }
 
-    QTemporaryDir dir_;
+    // Named short, for the socket's sake.
+    QTemporaryDir dir_{QDir::tempPath() + "/pa-XXXXXX"};
     QProcess server_;
     QProcess recorder_;
 };

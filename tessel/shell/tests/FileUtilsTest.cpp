@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "FileUtils.h"
+#include "TmpFolder.h"
 
 namespace tessel {
 namespace {
@@ -35,9 +36,8 @@ protected:
     // leaves open are open to the other user that searches them.
     void SetUp() override {
         umask_ = umask(022);
-        std::string pattern = (fs::temp_directory_path() / "fileutils-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = testing::MakeTmpFolder("fileutils-");
+        ASSERT_FALSE(root_.empty());
         fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read |
                                    fs::perms::others_exec);
@@ -129,7 +129,7 @@ constexpr int kStartCannotBeReached = 4;
 
 // Runs the search in a child process without root's right to read any folder, so that a
 // folder without read permission cannot be listed. Nothing when that user cannot reach the start
-// folder: the folders above it may be closed to others (a private TMPDIR).
+// folder: the folders above it may be closed to others.
 std::optional<SearchResult> SearchUnprivileged(const std::string& start) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return SearchResult{-1, -1, ""};

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -299,7 +301,8 @@ TEST_F(PtyLine, PortOutsideOneToFourOrWithoutDeviceIsRefused) {
     EXPECT_EQ(port.Open(9600, 3), 0);
 }
 
-// The message box says only that the port is taken; standard error tells the device and why.
+// The message box says only that the port is taken; standard error tells the device and why, the
+// system's part in the user's language: the same text as strerror's in the running locale.
 TEST_F(PtyLine, EveryFailedOpenTellsItsDeviceAndTheCause) {
     const std::string pty = ptsname(master);
     std::ofstream(folder / "file") << "not a line";
@@ -313,8 +316,9 @@ TEST_F(PtyLine, EveryFailedOpenTellsItsDeviceAndTheCause) {
         return errors.str();
     };
     EXPECT_EQ(told(2), "Torrin: cannot open port 2, " + (folder / "Com2").string() + " -> " +
-                           (folder / "missing").string() + ": No such file or directory\n");
-    EXPECT_THAT(told(3), HasSubstr("file: not a serial line (Inappropriate ioctl for device)"));
+                           (folder / "missing").string() + ": " + std::strerror(ENOENT) + "\n");
+    EXPECT_THAT(told(3),
+                HasSubstr(std::string("file: not a serial line (") + std::strerror(ENOTTY) + ")"));
 
     PosixSerialPort holder(folder);
     const auto held = holder.Open(9600, 1);
@@ -355,9 +359,10 @@ TEST_F(PtyLine, EveryFailedOpenTellsItsDeviceAndTheCause) {
     ASSERT_EQ(::ioctl(exclusive, TIOCEXCL), 0);
     ::close(exclusive);
     EXPECT_THAT(toldOrdinaryUser(),
-                HasSubstr(pty + ": Device or resource busy (the line is in exclusive mode, set by "
-                                "another program: one that has it open, or one that closed it "
-                                "while the line stayed open elsewhere)"));
+                HasSubstr(pty + ": " + std::strerror(EBUSY) +
+                          " (the line is in exclusive mode, set by another program: one that "
+                          "has it open, or one that closed it while the line stayed open "
+                          "elsewhere)"));
 
     // A user outside the device's group: root gives the device to the group nogroup, an
     // ordinary user takes the device's rights from its owner.
@@ -368,7 +373,7 @@ TEST_F(PtyLine, EveryFailedOpenTellsItsDeviceAndTheCause) {
         ASSERT_EQ(::chmod(pty.c_str(), 0060), 0);
     }
     EXPECT_THAT(toldOrdinaryUser(),
-                HasSubstr(pty + ": Permission denied (the device belongs to group "));
+                HasSubstr(pty + ": " + std::strerror(EACCES) + " (the device belongs to group "));
 }
 
 TEST_F(PtyLine, ClosedHandleNeitherReadsNorWrites) {
