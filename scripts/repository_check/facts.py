@@ -20,7 +20,6 @@ import json
 import os
 import pathlib
 import re
-import shlex
 import shutil
 import subprocess
 
@@ -184,6 +183,14 @@ class CompileCommand:
     output: pathlib.Path
 
 
+def build_words(text):
+    """The words that a command CMake wrote for make hands the compiler or the linker: make turns
+    each "$$" into "$", then a shell splits and unquotes the rest, as in the build itself."""
+    done = subprocess.run(["sh", "-c", 'printf "%s\\0" ' + text.replace("$$", "$")],
+                          capture_output=True, check=True)
+    return [os.fsdecode(word) for word in done.stdout.split(b"\0")[:-1]]
+
+
 def compile_commands_of(build, targets):
     """The compile commands of the targets: those whose object file lies in a target's object
     folder (<its build folder>/CMakeFiles/<name>.dir)."""
@@ -195,7 +202,7 @@ def compile_commands_of(build, targets):
     commands = []
     for entry in json.loads(path.read_text()):
         folder = pathlib.Path(entry["directory"])
-        arguments = entry.get("arguments") or shlex.split(entry["command"])
+        arguments = entry.get("arguments") or build_words(entry["command"])
         output = folder / arguments[arguments.index("-o") + 1]
         if any(f in output.parents for f in object_folders):
             commands.append(CompileCommand(folder, arguments, folder / entry["file"], output))
@@ -326,7 +333,7 @@ def read_links(tree, targets, commands):
         links += [Link(name, folder, item, resolver.folder_of(item), True)
                   for item in items[name]["items"]]
     for target in targets.values():
-        for word in (w for fragment in target.link_line for w in shlex.split(fragment)):
+        for word in (w for fragment in target.link_line for w in build_words(fragment)):
             reached = resolver.folder_of(word, target.build_folder)
             if reached:
                 links.append(Link(target.name, tree.folder(target.folder), word, reached, False))
