@@ -40,10 +40,13 @@ int StartWatcher() {
         ::dup2(nowhere, STDERR_FILENO);
         const char started = 1;
         if (::write(ready[1], &started, 1) != 1) ::_exit(1);
-        // The folder's path, then the end of the line. Folders a test closed are opened again.
+        // The folder's path, then the end of the line. Folders a test closed are opened again
+        // for an ordinary user; root removes them as they are, and follows no link that the
+        // user nobody, who owns the folder, may have put in its place.
         ::execl("/bin/sh", "sh", "-c",
                 "IFS= read -r folder && read -r end; [ -n \"$folder\" ] || exit; "
-                "chmod -R u+rwX -- \"$folder\"; exec rm -rf -- \"$folder\"",
+                "[ \"$(id -u)\" = 0 ] || chmod -R u+rwX -- \"$folder\"; "
+                "exec rm -rf -- \"$folder\"",
                 nullptr);
         ::_exit(127);
     }
